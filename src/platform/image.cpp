@@ -1,0 +1,90 @@
+#include "platform/image.h"
+
+#include <QEnterEvent>
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+TImage::TImage(QWidget *owner) : QWidget(owner)
+{
+    setMouseTracking(true);
+}
+
+void TImage::SetPicture(const QPixmap &picture)
+{
+    picture_ = picture;
+    scaled_ = QPixmap();
+    update();
+}
+
+void TImage::SetTransparent(bool transparent)
+{
+    // Not filling our own background lets the owner's colour show through the picture's alpha.
+    setAutoFillBackground(!transparent);
+    setAttribute(Qt::WA_TranslucentBackground, false);
+}
+
+void TImage::SetAlignClient()
+{
+    if (QWidget *owner = parentWidget()) {
+        setGeometry(owner->rect());
+        owner->installEventFilter(this);
+    }
+}
+
+bool TImage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        setGeometry(parentWidget()->rect());
+    return QWidget::eventFilter(watched, event);
+}
+
+void TImage::paintEvent(QPaintEvent *)
+{
+    if (picture_.isNull())
+        return;
+    QPainter painter(this);
+    if (!stretch_) {
+        painter.drawPixmap(0, 0, picture_);
+        return;
+    }
+    if (scaled_.size() != size())
+        scaled_ = picture_.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    painter.drawPixmap(0, 0, scaled_);
+}
+
+void TImage::enterEvent(QEnterEvent *event)
+{
+    QWidget::enterEvent(event);
+    if (OnMouseEnter)
+        OnMouseEnter(this);
+}
+
+void TImage::leaveEvent(QEvent *event)
+{
+    QWidget::leaveEvent(event);
+    if (OnMouseLeave)
+        OnMouseLeave(this);
+}
+
+void TImage::mouseMoveEvent(QMouseEvent *event)
+{
+    QWidget::mouseMoveEvent(event);
+    if (OnMouseMove) {
+        const QPoint at = event->position().toPoint();
+        OnMouseMove(this, event->modifiers(), at.x(), at.y());
+    }
+}
+
+void TImage::mousePressEvent(QMouseEvent *event)
+{
+    // Taking the press makes the release, and so the click, ours rather than the owner's.
+    event->accept();
+}
+
+void TImage::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && OnClick)
+        OnClick(this);
+}
