@@ -1,6 +1,7 @@
 // Entry point of every process of the program: the browser process started by the user, and the
 // runtime's subprocesses, started with a "--type=" switch.
 #include "app/Unit1.h"
+#include "app/Unit2.h"
 #include "platform/application.h"
 #include "platform/cef_application.h"
 
@@ -28,6 +29,7 @@ int main(int argc, char **argv)
         Application->SetIcon(QIcon(QStringLiteral(":/kelvora.png")));
         Application->MainFormOnTaskBar = true;
         Application->CreateForm(Form1);
+        Application->CreateForm(Form2);
         Application->Run();
     } else {
         status = RuntimeApp->ExitCode();

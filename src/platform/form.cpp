@@ -3,7 +3,15 @@
 #include <QBitmap>
 #include <QCloseEvent>
 #include <QMouseEvent>
+#include <QPainterPath>
 #include <QWindowStateChangeEvent>
+
+QRegion CreateRoundRectRgn(int left, int top, int right, int bottom, int ellipseWidth, int ellipseHeight)
+{
+    QPainterPath path;
+    path.addRoundedRect(QRectF(left, top, right - left, bottom - top), ellipseWidth / 2.0, ellipseHeight / 2.0);
+    return QRegion(path.toFillPolygon().toPolygon());
+}
 
 TForm::TForm() : QWidget(nullptr)
 {

@@ -8,6 +8,9 @@
 
 #include <functional>
 
+// A rectangle from (left, top) to (right, bottom) whose corners are rounded by an ellipse of the given size.
+QRegion CreateRoundRectRgn(int left, int top, int right, int bottom, int ellipseWidth, int ellipseHeight);
+
 enum TWindowState { wsNormal, wsMinimized, wsMaximized };
 enum TBorderStyle { bsSizeable, bsNone };
 enum TFormStyle { fsNormal, fsStayOnTop };

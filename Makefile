@@ -1,0 +1,27 @@
+# make run    install what is missing, build, and start Kelvora against the demo service
+# make test   install what is missing, build, and run every test
+BUILD ?= build
+JOBS ?= $(shell nproc)
+PYTHON := /usr/bin/python3
+
+.PHONY: all deps build test run bench clean
+all: build
+
+deps:
+	@scripts/install-deps.sh
+
+build: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD) -j$(JOBS)
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
+
+run: build
+	@scripts/run.sh $(BUILD)
+
+bench: build
+	$(PYTHON) bench/startup.py --bin $(BUILD)/bin/kelvora
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,89 @@
+#include "app/Unit2.h"
+
+#include "app/Unit1.h"
+#include "platform/screen.h"
+#include "platform/winsys.h"
+#include "rules/tab_monitor.h"
+
+TForm2 *Form2 = nullptr;
+
+namespace {
+
+rules::Size workArea()
+{
+    return {Screen->WorkAreaWidth(), Screen->WorkAreaHeight()};
+}
+
+} // namespace
+
+TForm2::TForm2()
+{
+    LoadFormDefinition();
+}
+
+void TForm2::FormCreate(TObject *)
+{
+    SetWindowRgn(CreateRoundRectRgn(0, 0, Width(), Height(), 10, 10));
+    PlaceDocked();
+}
+
+void TForm2::PlaceDocked()
+{
+    const rules::Point at = rules::dockedPosition(workArea(), {Width(), Height()});
+    SetTop(at.y);
+    SetLeft(at.x);
+}
+
+void TForm2::PlaceSlidOut()
+{
+    const rules::Point at = rules::slidOutPosition(workArea(), {Width(), Height()});
+    SetTop(at.y);
+    SetLeft(at.x);
+}
+
+void TForm2::Image1MouseEnter(TObject *)
+{
+    PlaceSlidOut();
+}
+
+void TForm2::Image1MouseMove(TObject *, Qt::KeyboardModifiers, int, int)
+{
+    PlaceSlidOut();
+}
+
+void TForm2::Image1MouseLeave(TObject *)
+{
+    // The tab monitor docks the tab once the pointer has left its neighbourhood.
+}
+
+void TForm2::FormClick(TObject *)
+{
+    Application->Restore();
+    Form1->SetWindowState(wsMaximized);
+}
+
+void TForm2::Image1Click(TObject *Sender)
+{
+    FormClick(Sender);
+}
+
+void TForm2::Timer1Timer(TObject *)
+{
+    const QPoint pointer = winsys::GetCursorPos();
+    const unsigned long mainWindow = winsys::WindowOf(Form1);
+    const rules::TickDecision decision = rules::decideTick({
+        {pointer.x(), pointer.y()},
+        winsys::IsIconic(Form1),
+        winsys::GetForegroundWindow() == mainWindow,
+        winsys::GetActiveWindow() == mainWindow,
+        {Left(), Top(), Width(), Height()},
+    });
+    if (decision.showTab) {
+        winsys::RaiseTopmost(this);
+        winsys::ShowNoActivate(this);
+    } else {
+        hide();
+    }
+    if (decision.dock)
+        PlaceDocked();
+}

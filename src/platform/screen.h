@@ -1,0 +1,11 @@
+// The screen object: the primary screen's work area, read afresh at every call.
+#pragma once
+
+#include "platform/winsys.h"
+
+struct TScreen {
+    int WorkAreaWidth() const { return winsys::WorkArea().width(); }
+    int WorkAreaHeight() const { return winsys::WorkArea().height(); }
+};
+
+inline TScreen *const Screen = new TScreen();

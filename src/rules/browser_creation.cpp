@@ -1,0 +1,17 @@
+#include "rules/browser_creation.h"
+
+namespace rules {
+
+bool firstCreationAttempt(BrowserCreator &browser)
+{
+    return !browser.CreateBrowser();
+}
+
+bool retryCreationAttempt(BrowserCreator &browser)
+{
+    // An accepted request ends the retries even before the browser is reported created; a refusal
+    // because a browser already exists ends them too.
+    return !browser.CreateBrowser() && !browser.Initialized();
+}
+
+}  // namespace rules

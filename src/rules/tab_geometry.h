@@ -1,0 +1,20 @@
+#pragma once
+
+namespace rules {
+
+struct Size { int width = 0; int height = 0; };
+struct Point { int x = 0; int y = 0; };            // also used as {left, top}
+struct Rect { int left = 0; int top = 0; int width = 0; int height = 0; };
+
+inline constexpr int SlideOutMargin = 15;          // pixels between slid-out tab and work-area edge
+inline constexpr int CursorZoneMargin = 10;
+
+// Positions count from the primary screen's top-left corner; only the work area's size is used.
+Point dockedPosition(Size workArea, Size tab);     // {W - w + w/2, H/2}
+Point slidOutPosition(Size workArea, Size tab);    // {W - w - 15, H/2}
+
+// The zone has no right bound, so a pointer that overshoots the tab, even onto a screen further
+// right, still counts as near it.
+bool insideCursorZone(Point pointer, Rect tab);
+
+}  // namespace rules

@@ -1,0 +1,15 @@
+#include "rules/tab_monitor.h"
+
+namespace rules {
+
+TickDecision decideTick(const TickInputs &in)
+{
+    TickDecision decision;
+    // Hidden only while the main window is up and has both the foreground and the focus.
+    decision.showTab = in.mainWindowIconic || !in.foregroundIsMainWindow || !in.activeIsMainWindow;
+    // Docking does not wait for the tab to be shown, so a hidden tab reappears docked.
+    decision.dock = !insideCursorZone(in.pointer, in.tab);
+    return decision;
+}
+
+}  // namespace rules
