@@ -10,10 +10,10 @@ namespace rules {
 namespace {
 
 // Removing an entry needs write access to its folder, and emptying a folder needs to list it.
-void makeAccessible(const fs::path &entry)
+void grant(const fs::path &entry, fs::perms perms)
 {
     std::error_code error;
-    fs::permissions(entry, fs::perms::owner_all, fs::perm_options::add | fs::perm_options::nofollow, error);
+    fs::permissions(entry, perms, fs::perm_options::add | fs::perm_options::nofollow, error);
 }
 
 void removeEntry(const fs::path &entry)
@@ -24,7 +24,7 @@ void removeEntry(const fs::path &entry)
         return;
     // A link is never followed: only the link itself goes.
     if (fs::is_directory(status)) {
-        makeAccessible(entry);
+        grant(entry, fs::perms::owner_all);
         // Listed first, so the folder is not changed under a running iteration.
         std::vector<fs::path> children;
         for (fs::directory_iterator it(entry, error), end; !error && it != end; it.increment(error))
@@ -32,7 +32,7 @@ void removeEntry(const fs::path &entry)
         for (const fs::path &child : children)
             removeEntry(child);
     } else if (!fs::is_symlink(status)) {
-        makeAccessible(entry);
+        grant(entry, fs::perms::owner_write);
     }
     fs::remove(entry, error);
 }

@@ -1,0 +1,85 @@
+#include "rules/runtime_switches.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using Switches = std::vector<std::string>;
+
+namespace {
+
+rules::RuntimeSettings programSettings()
+{
+    rules::RuntimeSettings settings;
+    settings.FlashEnabled = true;
+    settings.FastUnload = true;
+    settings.Locale = "zh-CN";
+    settings.AcceptLanguageList = "zh-CN";
+    settings.Cache = "cef/cache";
+    settings.Cookies = "cef/cookies";
+    settings.UserDataPath = "cef/User Data";
+    settings.DeleteCache = true;
+    settings.DeleteCookies = true;
+    settings.UserAgent = "wexaapp";
+    return settings;
+}
+
+bool contains(const Switches &switches, const std::string &name)
+{
+    return std::find(switches.begin(), switches.end(), name) != switches.end();
+}
+
+}  // namespace
+
+TEST(RuntimeSwitches, ProgramSettingsGiveTheFullListInOrder)
+{
+    const Switches expected = {
+        "--enable-accelerated-plugins", "--enable-system-flash",
+        "--enable-spelling-service=1", "--enable-media-stream=1", "--enable-speech-input=1",
+        "--disable-gpu", "--disable-gpu-compositing",
+        "--enable-fast-unload",
+    };
+    EXPECT_EQ(rules::hookSwitches(programSettings()), expected);
+}
+
+TEST(RuntimeSwitches, DefaultsHaveNoFastUnload)
+{
+    const Switches expected = {
+        "--enable-accelerated-plugins", "--enable-system-flash",
+        "--enable-spelling-service=1", "--enable-media-stream=1", "--enable-speech-input=1",
+        "--disable-gpu", "--disable-gpu-compositing",
+    };
+    EXPECT_EQ(rules::hookSwitches(rules::RuntimeSettings{}), expected);
+}
+
+TEST(RuntimeSwitches, EnablingTheGpuDropsTheGpuSwitches)
+{
+    rules::RuntimeSettings settings = programSettings();
+    settings.EnableGPU = true;
+    const Switches switches = rules::hookSwitches(settings);
+    EXPECT_FALSE(contains(switches, "--disable-gpu"));
+    EXPECT_FALSE(contains(switches, "--disable-gpu-compositing"));
+    EXPECT_TRUE(contains(switches, "--enable-gpu-plugin"));  // with Flash on, its plug-in may use the GPU
+    EXPECT_TRUE(contains(switches, "--enable-fast-unload"));
+}
+
+TEST(RuntimeSwitches, OptionalSwitchesAppearOnlyWhenSet)
+{
+    rules::RuntimeSettings settings = programSettings();
+    settings.FlashEnabled = false;
+    settings.EnableSpellingService = false;
+    settings.SmoothScrolling = true;
+    settings.DisableGPUCache = true;
+    settings.DisableSafeBrowsing = true;
+    settings.MuteAudio = true;
+    const Switches expected = {
+        "--enable-media-stream=1", "--enable-speech-input=1",
+        "--disable-gpu", "--disable-gpu-compositing",
+        "--enable-smooth-scrolling", "--disable-gpu-shader-disk-cache",
+        "--safebrowsing-disable-auto-update", "--mute-audio",
+        "--enable-fast-unload",
+    };
+    EXPECT_EQ(rules::hookSwitches(settings), expected);
+}

@@ -1,0 +1,58 @@
+#include "rules/tab_geometry.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using rules::Point;
+using rules::Rect;
+using rules::Size;
+
+namespace {
+constexpr Size Tab{64, 64};
+}
+
+TEST(TabGeometry, DockedAndSlidOutPositions)
+{
+    struct Row { Size workArea; Size tab; Point docked; Point slidOut; };
+    const std::vector<Row> table = {
+        {{1920, 1040}, Tab, {1888, 520}, {1841, 520}},  // task bar at the bottom
+        {{1366, 728}, Tab, {1334, 364}, {1287, 364}},
+        {{1920, 1079}, Tab, {1888, 539}, {1841, 539}},  // odd height: halving rounds down
+        {{1860, 1080}, Tab, {1828, 540}, {1781, 540}},  // task bar on the left: the origin is not added
+        {{1920, 1040}, {63, 63}, {1888, 520}, {1842, 520}},  // odd width: W - w + w/2, not W - w/2
+    };
+    for (const Row &row : table) {
+        SCOPED_TRACE(testing::Message() << row.workArea.width << "x" << row.workArea.height
+                                        << " tab " << row.tab.width);
+        const Point docked = rules::dockedPosition(row.workArea, row.tab);
+        const Point slidOut = rules::slidOutPosition(row.workArea, row.tab);
+        EXPECT_EQ(docked.x, row.docked.x);
+        EXPECT_EQ(docked.y, row.docked.y);
+        EXPECT_EQ(slidOut.x, row.slidOut.x);
+        EXPECT_EQ(slidOut.y, row.slidOut.y);
+    }
+}
+
+TEST(TabGeometry, CursorZoneBoundaries)
+{
+    const Rect slidOut{1841, 520, 64, 64};
+    const Rect docked{1888, 520, 64, 64};
+    struct Row { Rect tab; Point pointer; bool inside; };
+    const std::vector<Row> table = {
+        {slidOut, {1831, 594}, true},   // left and bottom bounds are inclusive
+        {slidOut, {1830, 560}, false},  // one pixel left of the zone
+        {slidOut, {1900, 595}, false},  // one pixel below
+        {slidOut, {1910, 560}, true},   // right of the tab, in the strip to the edge
+        {slidOut, {2500, 560}, true},   // on a screen further right: no right bound
+        {slidOut, {1850, 510}, true},   // top bound
+        {slidOut, {1850, 509}, false},
+        {docked, {1878, 560}, true},
+        {docked, {1877, 560}, false},
+    };
+    for (const Row &row : table) {
+        SCOPED_TRACE(testing::Message() << "tab at " << row.tab.left << ", pointer " << row.pointer.x << ","
+                                        << row.pointer.y);
+        EXPECT_EQ(rules::insideCursorZone(row.pointer, row.tab), row.inside);
+    }
+}

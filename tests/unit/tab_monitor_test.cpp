@@ -1,0 +1,39 @@
+#include "rules/tab_monitor.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+TEST(TabMonitor, ShowRuleAndDockingForEveryCombination)
+{
+    struct Row { bool iconic; bool foregroundIsMain; bool activeIsMain; bool show; };
+    const std::vector<Row> table = {
+        {false, false, false, true},
+        {false, false, true, true},
+        {false, true, false, true},
+        {false, true, true, false},  // the only case that hides the tab
+        {true, false, false, true},
+        {true, false, true, true},
+        {true, true, false, true},
+        {true, true, true, true},    // minimised although still reported in front
+    };
+    const rules::Rect slidOut{1841, 520, 64, 64};
+    const rules::Point inZone{1860, 550};
+    const rules::Point outOfZone{1830, 550};
+    for (const Row &row : table) {
+        for (const bool pointerInZone : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "iconic " << row.iconic << " foreground " << row.foregroundIsMain
+                                            << " active " << row.activeIsMain << " in zone " << pointerInZone);
+            rules::TickInputs in;
+            in.pointer = pointerInZone ? inZone : outOfZone;
+            in.mainWindowIconic = row.iconic;
+            in.foregroundIsMainWindow = row.foregroundIsMain;
+            in.activeIsMainWindow = row.activeIsMain;
+            in.tab = slidOut;
+            const rules::TickDecision decision = rules::decideTick(in);
+            EXPECT_EQ(decision.showTab, row.show);
+            // Docking is decided by the pointer alone, whether the tab is shown or hidden.
+            EXPECT_EQ(decision.dock, !pointerInZone);
+        }
+    }
+}
