@@ -98,7 +98,8 @@ void TForm::updateShape()
     if (colourKeyed_) {
         // The finished window's pixels of the key colour are cut out, drawing and pointer hits alike.
         const QImage image = grab().toImage();
-        const QRegion keyed(QBitmap::fromImage(image.createMaskFromColor(colourKey_.rgb(), Qt::MaskOutColor)));
+        // As a bitmap region, MaskInColor leaves the key colour out and keeps every other pixel.
+        const QRegion keyed(QBitmap::fromImage(image.createMaskFromColor(colourKey_.rgb(), Qt::MaskInColor)));
         shape &= keyed;
     }
     if (hasRegion_ || colourKeyed_)

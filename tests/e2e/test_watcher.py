@@ -1,0 +1,97 @@
+"""Signing out minimises the main window: the login-state watcher over real navigations."""
+
+import time
+import unittest
+
+from harness import KelvoraTestCase, is_beacon, request_path, run, wait_until
+
+LOGIN_PATH = "/uiClassRoom/qrLogin"
+SETTLE = 1.0  # a minimise that was going to happen would have happened by then
+
+
+def wait_for_beacon_after(service, page, since, timeout=20):
+    """The load report of `page` recorded after the time `since`."""
+    return service.wait_for_request(lambda r: is_beacon(r, page) and r["t"] > since, timeout,
+                                    message=f"a new load of the {page} page")
+
+
+class WatcherTest(KelvoraTestCase):
+
+    def assert_stays_maximised(self, program):
+        time.sleep(SETTLE)
+        _, state = program.wait_for_state(lambda s: True)
+        self.assertTrue(state.maximized and not state.iconic, state)
+
+    def sign_in(self, program):
+        self.service.scan()
+        wait_for_beacon_after(self.service, "evaluation", self.mark())
+
+    def mark(self):
+        requests = self.service.requests()
+        return requests[-1]["t"] if requests else 0.0
+
+    def wait_iconic(self, program):
+        return program.wait_for_state(lambda s: s.iconic, what="minimised")
+
+    def restore_by_hand(self, program, wid):
+        run(["wmctrl", "-i", "-a", hex(wid)], env=self.x.env())
+        program.wait_for_state(lambda s: s.maximized and not s.iconic, what="restored maximised")
+
+    def test_sign_out_minimises_every_time_and_the_login_page_still_loads(self):
+        program, _ = self.start_signed_out()
+        self.assert_stays_maximised(program)
+
+        for round in range(2):
+            with self.subTest(round=round):
+                self.sign_in(program)
+                self.assert_stays_maximised(program)
+
+                since = self.mark()
+                self.service.signout("link")
+                wid, _ = self.wait_iconic(program)
+                # The navigation went ahead: the login page loaded in the minimised window.
+                wait_for_beacon_after(self.service, "qrLogin", since)
+                self.restore_by_hand(program, wid)
+
+    def test_login_page_again_before_any_sign_in_changes_nothing(self):
+        program, _ = self.start_signed_out()
+        for _ in range(3):
+            since = self.mark()
+            self.service.navigate(LOGIN_PATH + "?again=1")
+            wait_for_beacon_after(self.service, "qrLogin", since)
+        self.assert_stays_maximised(program)
+
+    def test_sign_out_through_an_http_redirect_minimises(self):
+        program, _ = self.start_signed_out()
+        self.sign_in(program)
+        since = self.mark()
+        self.service.signout("redirect")
+        self.wait_iconic(program)
+        seen = [request_path(r) for r in self.service.requests() if r["t"] > since]
+        self.assertIn("/logout", seen)
+        self.assertIn(LOGIN_PATH, seen[seen.index("/logout"):])
+
+    def test_sign_in_seen_only_inside_a_frame_counts(self):
+        program, _ = self.start_signed_out()
+        since = self.mark()
+        self.service.navigate("/uiClassRoom/frameHost")
+        wait_for_beacon_after(self.service, "frame", since)
+        self.assert_stays_maximised(program)
+        self.service.navigate(LOGIN_PATH)
+        self.wait_iconic(program)
+
+    def test_sign_in_seen_only_in_a_pop_up_counts(self):
+        program, _ = self.start_signed_out()
+        main = program.wait_for_window()
+        since = self.mark()
+        self.service.popup("/uiClassRoom/evaluation/index", page="qrLogin")
+        wait_for_beacon_after(self.service, "evaluation", since)
+        # The pop-up is a top-level window of its own; the main window is untouched by it.
+        wait_until(lambda: [w for w in program.process_windows() if w != main], 10,
+                   message="a pop-up window")
+        self.service.navigate(LOGIN_PATH, page="qrLogin")
+        self.wait_iconic(program)
+
+
+if __name__ == "__main__":
+    unittest.main()
