@@ -1,0 +1,166 @@
+"""Start-up, runtime folders, subprocess role, missing runtime files and closing, for real."""
+
+import shutil
+import subprocess
+import time
+import unittest
+
+from harness import (KelvoraTestCase, WaitTimeout, header, program_path, request_path,
+                     request_query, service_host, wait_until)
+
+LOGIN_PATH = "/uiClassRoom/qrLogin"
+LOGIN_TITLE = "扫码登录 - Classroom review"  # the demo login page's <title>
+MARKER = "old-run.txt"
+
+
+def prepare_old_run(workdir):
+    """Leaves what an earlier run could have: cache and cookies with nested folders and
+    read-only files, and a User Data folder that must survive."""
+    for folder in ("cef/cache", "cef/cookies"):
+        nested = workdir / folder / "nested" / "deeper"
+        nested.mkdir(parents=True)
+        for marker in (workdir / folder / MARKER, nested / MARKER):
+            marker.write_text("from an earlier run\n")
+            marker.chmod(0o444)
+    keep = workdir / "cef" / "User Data" / "keep.txt"
+    keep.parent.mkdir(parents=True)
+    keep.write_text("keep me\n")
+
+
+def old_run_leftovers(workdir):
+    return sorted(str(p.relative_to(workdir)) for p in (workdir / "cef").rglob(MARKER))
+
+
+def carries_demo_cookie(entry):
+    return "kelvora_demo=" in (header(entry, "Cookie") or "")
+
+
+class StartTest(KelvoraTestCase):
+
+    def test_opens_login_page_maximised_under_its_own_caption(self):
+        program, _ = self.start_signed_out()
+        program.wait_for_state(lambda s: s.maximized, what="maximised")
+
+        login = self.service.wait_for_request(lambda r: request_path(r) == LOGIN_PATH)
+        beacon = self.service.wait_for_beacon("qrLogin")
+        # No resolver knows this host: only the runtime switch on the command line maps it.
+        self.assertEqual(header(login, "Host"), service_host())
+        self.assertEqual(request_query(beacon)["href"], f"http://{service_host()}{LOGIN_PATH}")
+
+        # A few polls later every request so far has come from the page and its script.
+        self.service.wait_for_request(lambda r: request_path(r) == "/api/command"
+                                      and r["t"] > beacon["t"] + 0.5, timeout=10)
+        requests = self.service.requests()
+        self.assertEqual({header(r, "User-Agent") for r in requests}, {"wexaapp"})
+        self.assertEqual({header(r, "Accept-Language") for r in requests}, {"zh-CN"})
+
+        # The page has a title of its own by now; the caption does not follow it.
+        self.assertEqual(program.window_titles() & {"Kelvora", LOGIN_TITLE}, {"Kelvora"})
+
+
+class FoldersTest(KelvoraTestCase):
+
+    def test_start_clears_cache_and_cookies_and_keeps_user_data(self):
+        workdir = self.tempdir()
+        prepare_old_run(workdir)
+        program, _ = self.start_signed_out(workdir)
+
+        self.assertEqual(old_run_leftovers(workdir), [])
+        for folder in ("cef/cache", "cef/cookies"):
+            self.assertFalse((workdir / folder / "nested").exists(), folder)
+        self.assertEqual((workdir / "cef/User Data/keep.txt").read_text(), "keep me\n")
+        strays = [str(p) for p in program.home.rglob("*") if "QtWebEngine" in p.name]
+        self.assertEqual(strays, [], "the runtime keeps its data below the working folder only")
+
+    def test_cookie_of_one_run_is_gone_in_the_next(self):
+        workdir = self.tempdir()
+        first, wid = self.start_signed_out(workdir)
+        self.service.scan()
+        first.wait_for_beacon("evaluation")
+        self.service.wait_for_request(carries_demo_cookie, timeout=10,
+                                      message="a request carrying the sign-in cookie")
+        first.close(wid)
+        self.assertEqual(first.wait_exit(15), 0, first.output_tail())
+        self.assertTrue(any((workdir / "cef/cookies").iterdir()),
+                        "the first run kept nothing in cef/cookies")
+
+        self.service.reset()
+        second, _ = self.start_signed_out(workdir)
+        beacon = self.service.wait_for_beacon("qrLogin")
+        self.service.wait_for_request(lambda r: request_path(r) == "/api/command"
+                                      and r["t"] > beacon["t"] + 0.5, timeout=10)
+        self.assertEqual([r["path"] for r in self.service.requests() if carries_demo_cookie(r)],
+                         [])
+
+
+class SubprocessRoleTest(KelvoraTestCase):
+
+    def test_subprocess_switch_opens_no_window_and_deletes_nothing(self):
+        for kind in ("renderer", "utility"):
+            with self.subTest(kind=kind):
+                workdir = self.tempdir()
+                prepare_old_run(workdir)
+                program = self.start(workdir, args=(f"--type={kind}",))
+                with self.assertRaises(WaitTimeout, msg="a window appeared"):
+                    wait_until(lambda: program.process_windows() or program.windows(), 4,
+                               interval=0.2)
+                self.assertEqual(len(old_run_leftovers(workdir)), 4)
+                self.assertTrue((workdir / "cef/User Data/keep.txt").exists())
+                program.stop()
+
+
+class MissingRuntimeFilesTest(KelvoraTestCase):
+
+    def program_copy_without(self, part):
+        """The program's folder, linked file by file, with the program itself a real copy
+        (it finds its folder from its own path) and `part` removed."""
+        folder = self.tempdir() / "bin"
+        subprocess.run(["cp", "-as", str(program_path().parent), str(folder)], check=True)
+        binary = folder / program_path().name
+        binary.unlink()
+        shutil.copy2(program_path(), binary)
+        target = folder / part
+        self.assertTrue(target.exists(), f"the program's folder has no {part} to remove")
+        if target.is_dir():
+            shutil.rmtree(target)
+        else:
+            target.unlink()
+        return binary
+
+    def test_missing_files_stop_start_up_with_a_message(self):
+        cases = [("cef/locales", "CEF locale files missing !"),
+                 ("qtwebengine_resources.pak", "CEF resources missing !")]
+        for part, heading in cases:
+            with self.subTest(missing=part):
+                binary = self.program_copy_without(part)
+                program = self.start(binary=binary)
+                boxes, mains = set(), set()
+                deadline = time.monotonic() + 20
+                while program.running() and time.monotonic() < deadline:
+                    mains.update(program.main_windows())
+                    for wid in set(program.process_windows()) - set(program.main_windows()):
+                        boxes.add(wid)
+                        program.press_return(wid)
+                    time.sleep(0.1)
+                status = program.wait_exit(5)
+                self.assertNotEqual(status, 0, program.output_tail())
+                self.assertIn(heading, program.stderr())
+                # It names the folder it found from its own path, not the original's.
+                self.assertIn(f"{binary.parent}/", program.stderr())
+                self.assertTrue(boxes, "no message box was shown")
+                self.assertEqual(mains, set(), "a main window appeared")
+
+
+class CloseTest(KelvoraTestCase):
+
+    def test_closing_the_window_ends_every_process_with_status_zero(self):
+        program, wid = self.start_signed_out()
+        self.assertGreater(len(program.process_tree()), 1, "no runtime subprocess was seen")
+        program.close(program.wait_for_window())
+        self.assertEqual(program.wait_exit(10), 0, program.output_tail())
+        wait_until(lambda: not program.survivors(), 5,
+                   message="every process of the program to end")
+
+
+if __name__ == "__main__":
+    unittest.main()
