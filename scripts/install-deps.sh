@@ -11,6 +11,8 @@ packages=(
   libxkbcommon-dev libxcb1-dev libxcb-shape0-dev
   # run and test: a real X server, window manager and the tools that drive them
   xvfb xauth openbox xdotool x11-utils wmctrl imagemagick python3 fonts-dejavu-core
+  # the service speaks Chinese
+  fonts-wqy-microhei
   desktop-file-utils
 )
 
