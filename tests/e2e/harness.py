@@ -311,7 +311,8 @@ def service_host():
 class Kelvora:
     """The program, started as a user would from a terminal in `workdir`."""
 
-    def __init__(self, xsession, service, workdir, args=(), home=None, binary=None):
+    def __init__(self, xsession, service, workdir, args=(), home=None, binary=None, extra_env=None):
+        self.extra_env = dict(extra_env or {})
         self.x = xsession
         self.service = service
         self.workdir = Path(workdir)
@@ -338,6 +339,7 @@ class Kelvora:
     def env(self):
         env = self.x.env()
         env["HOME"] = str(self.home)
+        env.update(self.extra_env)
         # Let everything Qt keeps per user follow HOME, so a stray profile shows up there.
         for name in ("XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"):
             env.pop(name, None)

@@ -6,7 +6,7 @@ import time
 import unittest
 
 from harness import (KelvoraTestCase, WaitTimeout, header, program_path, request_path,
-                     request_query, service_host, wait_until)
+                     request_query, run, service_host, wait_until)
 
 LOGIN_PATH = "/uiClassRoom/qrLogin"
 LOGIN_TITLE = "扫码登录 - Classroom review"  # the demo login page's <title>
@@ -53,9 +53,36 @@ class StartTest(KelvoraTestCase):
         requests = self.service.requests()
         self.assertEqual({header(r, "User-Agent") for r in requests}, {"wexaapp"})
         self.assertEqual({header(r, "Accept-Language") for r in requests}, {"zh-CN"})
+        self.assertEqual({header(r, "DNT") for r in requests}, {"1"})
 
         # The page has a title of its own by now; the caption does not follow it.
         self.assertEqual(program.window_titles() & {"Kelvora", LOGIN_TITLE}, {"Kelvora"})
+
+
+class BrowserDefaultsTest(KelvoraTestCase):
+
+    def test_connects_directly_although_the_system_names_a_proxy(self):
+        dead = "http://127.0.0.1:9"  # nothing listens there
+        program, _ = self.start_signed_out(extra_env={"http_proxy": dead, "HTTP_PROXY": dead,
+                                                      "all_proxy": dead, "no_proxy": ""})
+        self.assertTrue(program.running())
+
+    def test_restored_window_takes_its_designed_client_size(self):
+        program, wid = self.start_signed_out()
+        run(["wmctrl", "-i", "-r", hex(wid), "-b", "remove,maximized_vert,maximized_horz"],
+            env=self.x.env())
+        wid, _ = program.wait_for_state(lambda s: not s.maximized, what="restored")
+        wait_until(lambda: (g := program.geometry(wid))["width"] == 686 and g["height"] == 460, 5,
+                   message="a 686 x 460 client area")
+
+    def test_a_download_is_never_saved(self):
+        program, main = self.start_signed_out()
+        self.service.navigate("/download")
+        self.service.wait_for_request(lambda r: request_path(r) == "/download")
+        time.sleep(2)
+        saved = [p for folder in (program.home, program.workdir) for p in folder.rglob("report*")]
+        self.assertEqual(saved, [])
+        self.assertEqual(program.process_windows(), [main], "something was shown for the download")
 
 
 class FoldersTest(KelvoraTestCase):

@@ -60,6 +60,8 @@ class TabTest(KelvoraTestCase):
         state = self.program.xprop(self.tab, "_NET_WM_STATE")
         for atom in ("_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"):
             self.assertIn(atom, state)
+        opacity = self.program.xprop(self.tab, "_NET_WM_WINDOW_OPACITY")
+        self.assertIn(str(0xFFFFFFFF // 255 * 220), opacity)  # 220 of 255, for a compositor to apply
         stack = self.stacking()
         self.assertGreater(stack.index(self.tab), stack.index(self.main))
 
