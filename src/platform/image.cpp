@@ -21,7 +21,6 @@ void TImage::SetTransparent(bool transparent)
 {
     // Not filling our own background lets the owner's colour show through the picture's alpha.
     setAutoFillBackground(!transparent);
-    setAttribute(Qt::WA_TranslucentBackground, false);
 }
 
 void TImage::SetAlignClient()
