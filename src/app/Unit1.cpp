@@ -1,5 +1,6 @@
 #include "app/Unit1.h"
 
+#include "platform/fault_injection.h"
 #include "rules/browser_creation.h"
 #include "rules/login_state.h"
 
@@ -15,6 +16,9 @@ public:
     explicit MainBrowser(TForm1 &form) : form_(form) {}
     bool CreateBrowser() override
     {
+        // Only in a fault-injection build: refused, as while the runtime is still starting, so the retry timer runs.
+        if (FaultActive("CreateBrowser"))
+            return false;
         return form_.Chromium1->CreateBrowser(form_.CEFWindowParent1, QString(), nullptr, QString(), false);
     }
     bool Initialized() const override { return form_.Chromium1->Initialized(); }
@@ -32,11 +36,13 @@ TForm1::TForm1()
 
 void TForm1::FormCreate(TObject *)
 {
+    FaultPoint("TForm1.FormCreate");
     islogin = false;
 }
 
 void TForm1::FormShow(TObject *)
 {
+    FaultPoint("TForm1.FormShow");
     Chromium1->DefaultUrl = StartUrl;
     MainBrowser browser(*this);
     if (rules::firstCreationAttempt(browser))
@@ -45,6 +51,7 @@ void TForm1::FormShow(TObject *)
 
 void TForm1::Timer1Timer(TObject *)
 {
+    FaultPoint("TForm1.Timer1Timer");
     Timer1->SetEnabled(false);
     MainBrowser browser(*this);
     if (rules::retryCreationAttempt(browser))
@@ -53,6 +60,7 @@ void TForm1::Timer1Timer(TObject *)
 
 void TForm1::FormCloseQuery(TObject *, bool &)
 {
+    FaultPoint("TForm1.FormCloseQuery");
     Application->Terminate();
 }
 
@@ -64,6 +72,7 @@ void TForm1::ApplicationEvents1Exception(TObject *, std::exception_ptr)
 void TForm1::Chromium1BeforeBrowse(TObject *, QWebEnginePage *, const TCefFrame &, const TCefRequest &request, bool,
                                    bool &)
 {
+    FaultPoint("TForm1.Chromium1BeforeBrowse");
     const QString &address = request.Url;
     const std::u16string_view text(reinterpret_cast<const char16_t *>(address.utf16()),
                                    static_cast<std::size_t>(address.size()));

@@ -1,6 +1,7 @@
 #include "app/Unit2.h"
 
 #include "app/Unit1.h"
+#include "platform/fault_injection.h"
 #include "platform/screen.h"
 #include "platform/winsys.h"
 #include "rules/tab_monitor.h"
@@ -23,6 +24,7 @@ TForm2::TForm2()
 
 void TForm2::FormCreate(TObject *)
 {
+    FaultPoint("TForm2.FormCreate");
     SetWindowRgn(CreateRoundRectRgn(0, 0, Width(), Height(), 10, 10));
     PlaceDocked();
 }
@@ -43,32 +45,38 @@ void TForm2::PlaceSlidOut()
 
 void TForm2::Image1MouseEnter(TObject *)
 {
+    FaultPoint("TForm2.Image1MouseEnter");
     PlaceSlidOut();
 }
 
 void TForm2::Image1MouseMove(TObject *, Qt::KeyboardModifiers, int, int)
 {
+    FaultPoint("TForm2.Image1MouseMove");
     PlaceSlidOut();
 }
 
 void TForm2::Image1MouseLeave(TObject *)
 {
+    FaultPoint("TForm2.Image1MouseLeave");
     // The tab monitor docks the tab once the pointer has left its neighbourhood.
 }
 
 void TForm2::FormClick(TObject *)
 {
+    FaultPoint("TForm2.FormClick");
     Application->Restore();
     Form1->SetWindowState(wsMaximized);
 }
 
 void TForm2::Image1Click(TObject *Sender)
 {
+    FaultPoint("TForm2.Image1Click");
     FormClick(Sender);
 }
 
 void TForm2::Timer1Timer(TObject *)
 {
+    FaultPoint("TForm2.Timer1Timer");
     const QPoint pointer = winsys::GetCursorPos();
     const unsigned long mainWindow = winsys::WindowOf(Form1);
     const rules::TickDecision decision = rules::decideTick({

@@ -1,6 +1,8 @@
 #include "platform/chromium.h"
 
+#include "platform/browser_recovery.h"
 #include "platform/cef_application.h"
+#include "platform/printing.h"
 
 #include <QOpenGLWidget>
 #include <QResizeEvent>
@@ -34,6 +36,7 @@ public:
     BrowserPage(QWebEngineProfile *profile, QObject *parent, TChromium *component)
         : QWebEnginePage(profile, parent), component_(component)
     {
+        BrowserRecovery::Attach(this);
     }
 
 protected:
@@ -89,6 +92,7 @@ bool TChromium::CreateBrowser(TCEFWindowParent *aBrowserParent, const QString &,
         applyNetworkDefaults(profile);
         auto *view = new QWebEngineView(aBrowserParent);
         view->setPage(new BrowserPage(profile, view, this));
+        AttachPrinting(view);
         aBrowserParent->SetBrowser(view);
         RuntimeApp->TrackBrowser(view);
         view->setUrl(QUrl(DefaultUrl));
@@ -117,6 +121,7 @@ QWebEnginePage *TChromium::CreatePopup(QWebEngineProfile *profile)
     view->setAttribute(Qt::WA_DeleteOnClose);
     auto *page = new BrowserPage(profile, view, this);
     view->setPage(page);
+    AttachPrinting(view);
     QObject::connect(page, &QWebEnginePage::windowCloseRequested, view, &QWidget::close);
     QObject::connect(page, &QWebEnginePage::titleChanged, view, &QWidget::setWindowTitle);
     view->resize(800, 600);

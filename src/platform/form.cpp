@@ -120,8 +120,16 @@ void TForm::Show()
 bool TForm::CloseQuery()
 {
     bool canClose = true;
-    if (OnCloseQuery)
-        GuardHandler(this, [&] { OnCloseQuery(this, canClose); });
+    if (!OnCloseQuery)
+        return true;
+    try {
+        OnCloseQuery(this, canClose);
+    } catch (...) {
+        // A handler that failed has not agreed: closing anyway could hide the window without ending the program.
+        if (Application)
+            Application->HandleException(this, std::current_exception());
+        return false;
+    }
     return canClose;
 }
 
