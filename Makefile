@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 PYTHON := /usr/bin/python3
 
-.PHONY: all deps build test run bench clean
+.PHONY: all deps build test run bench package clean
 all: build
 
 deps:
@@ -22,6 +22,9 @@ run: build
 
 bench: build
 	$(PYTHON) bench/startup.py --bin $(BUILD)/bin/kelvora
+
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD)

@@ -34,6 +34,8 @@ function(kelvora_deploy_runtime target)
   set(dir "$<TARGET_FILE_DIR:${target}>")
   set(commands
     COMMAND ${CMAKE_COMMAND} -E make_directory "${dir}/cef/locales"
+    # The runtime's subprocesses look up Chromium's default locale folder and create it when missing.
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${dir}/locales"
     COMMAND ${CMAKE_COMMAND} -E create_symlink "${KELVORA_RUNTIME_LIBRARY_PATH}" "${dir}/${KELVORA_RUNTIME_LIBRARY_SONAME}")
   foreach(f ${KELVORA_RUNTIME_RESOURCE_FILES_LIST})
     list(APPEND commands COMMAND ${CMAKE_COMMAND} -E create_symlink "${KELVORA_RUNTIME_RESOURCES_DIR}/${f}" "${dir}/${f}")

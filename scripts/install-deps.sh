@@ -9,11 +9,15 @@ packages=(
   qt6-webengine-dev qt6-webengine-private-dev libqt6webenginecore6-bin
   qml6-module-qtwebengine qml6-module-qtwebengine-controlsdelegates
   libxkbcommon-dev libxcb1-dev libxcb-shape0-dev
+  # fuzzing: clang, and libFuzzer with the sanitizer runtimes (only a recommendation of clang)
+  clang libclang-rt-14-dev
   # run and test: a real X server, window manager and the tools that drive them
   xvfb xauth openbox xdotool x11-utils wmctrl imagemagick python3 fonts-dejavu-core
   # the service speaks Chinese
   fonts-wqy-microhei
   desktop-file-utils
+  # the Debian package: build, lint and check it
+  dpkg-dev file lintian devscripts appstream
 )
 
 missing=()

@@ -67,6 +67,8 @@ class WatcherTest(KelvoraTestCase):
         since = self.mark()
         self.service.signout("redirect")
         self.wait_iconic(program)
+        # The window minimises before the redirect's target is requested; the request follows.
+        self.service.wait_for_request(lambda r: r["t"] > since and request_path(r) == LOGIN_PATH)
         seen = [request_path(r) for r in self.service.requests() if r["t"] > since]
         self.assertIn("/logout", seen)
         self.assertIn(LOGIN_PATH, seen[seen.index("/logout"):])

@@ -1,0 +1,51 @@
+# The Debian package, made by `cpack -G DEB` in the build folder.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME kelvora)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "Kelvora developers <packages@kelvora.test>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "classroom review client")
+# CPack puts the summary on the first line, before this.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Kelvora opens the classroom-review service in a window of its own, on the
+QR-code login page of the service. When a signed-in teacher is sent back to
+the login page the window minimises itself, and a small tab at the right edge
+of the screen brings it back. Every start begins signed out.")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION education)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+set(CPACK_INSTALL_PREFIX /usr)
+# Installed with DESTDIR, so that install-time code sees the final prefix.
+set(CPACK_SET_DESTDIR ON)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+# The libraries the program links come from dpkg-shlibdeps. The runtime's files that it links in
+# beside itself come from the packages that own them here, in the runtime's version: the program
+# refuses any other at start.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+list(GET KELVORA_RUNTIME_RESOURCE_FILES_LIST 0 resource_file)
+list(GET KELVORA_RUNTIME_LOCALE_FILES_LIST 0 locale_file)
+execute_process(
+  COMMAND dpkg-query --search
+    "${KELVORA_RUNTIME_LIBRARY_PATH}"
+    "${KELVORA_RUNTIME_RESOURCES_DIR}/${resource_file}"
+    "${KELVORA_RUNTIME_LOCALES_DIR}/${locale_file}"
+  OUTPUT_VARIABLE found RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "The Qt WebEngine files that the program links in belong to no Debian package")
+endif()
+string(REGEX MATCH "^([0-9]+\\.[0-9]+)\\.([0-9]+)" version "${KELVORA_RUNTIME_VERSION}")
+math(EXPR next_patch "${CMAKE_MATCH_2} + 1")
+set(next_version "${CMAKE_MATCH_1}.${next_patch}")
+string(REGEX REPLACE "[:,][^\n]*" "" owners "${found}")
+string(STRIP "${owners}" owners)
+string(REPLACE "\n" ";" owners "${owners}")
+list(REMOVE_DUPLICATES owners)
+set(depends)
+foreach(owner ${owners})
+  list(APPEND depends "${owner} (>= ${version}~)" "${owner} (<< ${next_version}~)")
+endforeach()
+list(JOIN depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
+
+include(CPack)
