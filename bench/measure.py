@@ -23,7 +23,7 @@ def measure(peer: Peer, settle, idle, load_timeout=60):
     workdir = Path(tempfile.mkdtemp(prefix="kelvora-bench-"))
     program = None
     try:
-        with XSession(1920, 1080, margins={}) as x, DemoService() as service:
+        with XSession(1920, 1080, margins={}) as x, DemoService(quiet=True) as service:
             exec_time = time.time()  # the service stamps requests with the same clock
             program = peer.start(x, service, workdir)
             loaded = _wait_for_login_beacon(program, service, load_timeout)

@@ -25,6 +25,7 @@ from urllib.parse import parse_qs, urlsplit
 LOGIN_PATH = "/uiClassRoom/qrLogin"
 EVALUATION_PATH = "/uiClassRoom/evaluation/index"
 QR_SIZE = 25
+QUIET = False  # pages poll for commands and for the scan unless the service runs --quiet
 
 PAGE_SCRIPT = """\
 (function () {
@@ -43,7 +44,7 @@ PAGE_SCRIPT = """\
       .catch(function () {})
       .finally(function () { setTimeout(poll, 200); });
   }
-  poll();
+  if (!document.currentScript.dataset.quiet) poll();
 })();
 """
 
@@ -65,7 +66,7 @@ def page(name, title, body, head=""):
 <html lang="zh-CN"><head><meta charset="utf-8"><title>{html.escape(title)}</title>
 <style>{STYLE}</style>{head}</head>
 <body><div class="card">{body}</div>
-<script src="/static/page.js" data-page="{name}"></script>
+<script src="/static/page.js" data-page="{name}"{' data-quiet="1"' if QUIET else ''}></script>
 </body></html>
 """
 
@@ -99,6 +100,7 @@ def login_page(code):
 <p>请使用手机扫码登录 / Scan to sign in</p>
 <script>
 (function wait() {{
+  if ({'true' if QUIET else 'false'}) return;
   fetch('/api/qrStatus', {{cache: 'no-store'}}).then(function (r) {{ return r.json(); }})
     .then(function (s) {{ if (s.scanned) location.href = s.next; else setTimeout(wait, 300); }})
     .catch(function () {{ setTimeout(wait, 300); }});
@@ -323,7 +325,9 @@ POST_ROUTES = {
 }
 
 
-def serve(port):
+def serve(port, quiet=False):
+    global QUIET
+    QUIET = quiet
     Handler.state = State()
     server = ThreadingHTTPServer(("127.0.0.1", port), Handler)
     server.daemon_threads = True
@@ -339,7 +343,10 @@ def serve(port):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--port", type=int, default=0, help="port on 127.0.0.1; 0 picks one")
-    serve(parser.parse_args().port)
+    parser.add_argument("--quiet", action="store_true",
+                        help="pages only report their load and then idle: no polling (for benchmarks)")
+    args = parser.parse_args()
+    serve(args.port, args.quiet)
 
 
 if __name__ == "__main__":

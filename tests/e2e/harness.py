@@ -204,9 +204,10 @@ class XSession:
 class DemoService:
     """The demo service as a separate process on 127.0.0.1, with its control calls."""
 
-    def __init__(self, port=0):
+    def __init__(self, port=0, quiet=False):
         # stderr stays the caller's, so a fault in the service shows in the test's output.
-        self.proc = subprocess.Popen([sys.executable, str(DEMO_SERVICE), "--port", str(port)],
+        self.proc = subprocess.Popen([sys.executable, str(DEMO_SERVICE), "--port", str(port),
+                                      *(["--quiet"] if quiet else [])],
                                      stdout=subprocess.PIPE, text=True)
         try:
             line = self._first_line(10)
