@@ -85,7 +85,7 @@ TChromium::TChromium(QObject *owner) : QObject(owner) {}
 bool TChromium::CreateBrowser(TCEFWindowParent *aBrowserParent, const QString &, QWebEngineProfile *aContext,
                               const QString &, bool)
 {
-    if (!RuntimeApp || !RuntimeApp->GlobalContextInitialized() || browser_ || closing_ || !aBrowserParent)
+    if (!RuntimeApp || !RuntimeApp->GlobalContextInitialized() || browser_ || !aBrowserParent)
         return false;
     try {
         QWebEngineProfile *profile = aContext ? aContext : RuntimeApp->GlobalContext();

@@ -42,11 +42,11 @@ public:
     QString DefaultUrl = QStringLiteral("about:blank");
 
     // Asks for the one browser of this component inside `aBrowserParent`; refused (false, nothing done) while
-    // the runtime is not ready, while a browser exists, or while closing. Never throws.
+    // the runtime is not ready or while a browser exists. Never throws. Nothing here ever closes the browser.
     bool CreateBrowser(TCEFWindowParent *aBrowserParent, const QString &aWindowName = {},
                        QWebEngineProfile *aContext = nullptr, const QString &aCookiesPath = {},
                        bool aPersistSessionCookies = false);
-    bool Initialized() const { return browser_ && !closing_; }
+    bool Initialized() const { return !browser_.isNull(); }
 
     // Raised before every navigation of this component's browsers, pop-ups included; Result true cancels.
     std::function<void(TObject *Sender, QWebEnginePage *browser, const TCefFrame &frame,
@@ -59,5 +59,4 @@ public:
 
 private:
     QPointer<QWidget> browser_;  // the browser's view
-    bool closing_ = false;
 };
