@@ -3,8 +3,9 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 PYTHON := /usr/bin/python3
+FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build test run bench package clean
+.PHONY: all deps build test run bench package fuzz soak clean
 all: build
 
 deps:
@@ -22,6 +23,12 @@ run: build
 
 bench: build
 	$(PYTHON) bench/startup.py --bin $(BUILD)/bin/kelvora
+
+fuzz: deps
+	FUZZ_BUILD=$(BUILD)/fuzz fuzz/run.sh $(FUZZ_SECONDS)
+
+soak: build
+	$(PYTHON) bench/soak.py --bin $(BUILD)/bin/kelvora
 
 package: build
 	cd $(BUILD) && cpack -G DEB

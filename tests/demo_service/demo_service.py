@@ -16,6 +16,7 @@ import html
 import json
 import random
 import secrets
+import sys
 import threading
 import time
 from http import HTTPStatus
@@ -325,12 +326,20 @@ POST_ROUTES = {
 }
 
 
+class Server(ThreadingHTTPServer):
+    daemon_threads = True
+
+    def handle_error(self, request, client_address):
+        # A page that navigates away drops its pending poll; that is no fault of the service.
+        if not isinstance(sys.exc_info()[1], (ConnectionResetError, BrokenPipeError)):
+            super().handle_error(request, client_address)
+
+
 def serve(port, quiet=False):
     global QUIET
     QUIET = quiet
     Handler.state = State()
-    server = ThreadingHTTPServer(("127.0.0.1", port), Handler)
-    server.daemon_threads = True
+    server = Server(("127.0.0.1", port), Handler)
     print(f"PORT {server.server_address[1]}", flush=True)
     try:
         server.serve_forever()
