@@ -10,6 +10,12 @@ process tree; at the end, their growth from the first report to the last.
 The tree is sampled after every cycle. USS swings by a third from one cycle to the next (the
 browser's and the renderer's heaps grow and shrink with garbage collection), so each report also
 gives the median of the samples since the one before, and the growth is taken between medians.
+
+USS counts a library's pages as private once no process outside the tree maps them, so another
+Kelvora running meanwhile (a second soak, say) lowers it, and its exit shows as a jump.
+
+With --by-process each report also splits the USS by role (browser, zygote, renderer, gpu-process,
+utility:<sub-type>), summed over the processes of a role, so a rise can be pinned on one of them.
 """
 
 import argparse
@@ -17,6 +23,7 @@ import statistics
 import sys
 import tempfile
 import time
+from collections import Counter
 from pathlib import Path
 from typing import NamedTuple
 
@@ -32,6 +39,10 @@ def parse_args():
     parser.add_argument("--bin", type=Path, required=True, help="the kelvora program")
     parser.add_argument("--cycles", type=int, default=1000, help="sign-in/sign-out cycles")
     parser.add_argument("--every", type=int, default=100, help="cycles between two reports")
+    parser.add_argument("--by-process", action="store_true",
+                        help="also report USS per process role")
+    parser.add_argument("--extra-arg", action="append", default=[], metavar="SWITCH",
+                        help="a switch for kelvora's command line (and so Chromium's); repeatable")
     args = parser.parse_args()
     if args.cycles < 1 or not 1 <= args.every <= args.cycles:
         parser.error("--cycles must be positive and --every between 1 and --cycles")
@@ -60,10 +71,46 @@ def open_fds(pid):
         return 0
 
 
-def tree_sample(program):
+def parent_pid(pid):
+    try:
+        text = Path(f"/proc/{pid}/stat").read_text()
+    except OSError:
+        return None
+    return int(text[text.rindex(")") + 2:].split()[1])  # the name may hold spaces and ")"
+
+
+def role(pid, browser_pid):
+    """browser for the program itself, else Chromium's --type= (utility with its sub-type)."""
+    if pid == browser_pid:
+        return "browser"
+    try:
+        argv = Path(f"/proc/{pid}/cmdline").read_bytes().decode(errors="replace").split("\0")
+    except OSError:
+        return "gone"
+    switches = dict(arg[2:].partition("=")[::2] for arg in argv if arg.startswith("--"))
+    kind = switches.get("type")
+    if kind is None:
+        return Path(argv[0]).name or "unknown"
+    if kind == "zygote":
+        # What a zygote forks keeps the zygote's command line: here, the renderers.
+        if parent_pid(pid) != browser_pid:
+            return "renderer"
+        return "zygote (no sandbox)" if "no-zygote-sandbox" in switches else "zygote"
+    if kind == "utility" and "utility-sub-type" in switches:
+        return f"utility:{switches['utility-sub-type']}"
+    return kind
+
+
+def tree_sample(program, by_process=False):
     pids = program.process_tree()
-    return dict(uss_kib=sum(map(uss_kib, pids)), fds=sum(map(open_fds, pids)),
-                processes=len(pids))
+    uss = {pid: uss_kib(pid) for pid in pids}
+    sample = dict(uss_kib=sum(uss.values()), fds=sum(map(open_fds, pids)), processes=len(pids))
+    if by_process:
+        roles = {pid: role(pid, program.proc.pid) for pid in pids}
+        sample["roles"] = Counter(roles.values())
+        for pid, name in roles.items():
+            sample[f"uss_kib:{name}"] = sample.get(f"uss_kib:{name}", 0) + uss[pid]
+    return sample
 
 
 # --- one cycle ---
@@ -116,7 +163,14 @@ def growth(first, last):
 
 
 def median_sample(samples):
-    return {key: statistics.median(s[key] for s in samples) for key in samples[0]}
+    """Per key; a role missing from a sample (its process not running then) counts as 0 there."""
+    keys = {key for s in samples for key in s if key != "roles"}
+    return {key: statistics.median(s.get(key, 0) for s in samples) for key in keys}
+
+
+def role_keys(*samples):
+    return sorted({key for s in samples for key in s if key.startswith("uss_kib:")},
+                  key=lambda key: (key != "uss_kib:browser", key))
 
 
 def print_header():
@@ -128,6 +182,24 @@ def print_report(cycle, elapsed, now, median):
     print(f"{cycle:>6} {elapsed:>9.0f} {now['uss_kib'] / 1024:>9.1f} "
           f"{median['uss_kib'] / 1024:>9.1f} {now['fds']:>5} {median['fds']:>7g} "
           f"{now['processes']:>5}", flush=True)
+
+
+def print_roles(now, median):
+    for key in role_keys(now, median):
+        name = key.partition(":")[2]
+        count = now.get("roles", {}).get(name, 0)
+        label = f"{name} x{count}" if count != 1 else name
+        # under the report's USS columns, the role after them
+        print(f"{'':>6} {'':>9} {now.get(key, 0) / 1024:>9.1f} {median.get(key, 0) / 1024:>9.1f}"
+              f"   {label}", flush=True)
+
+
+def print_role_growth(first, last):
+    print(f"\nUSS by process, medians, cycle {first.cycle} to cycle {last.cycle}:")
+    for key in role_keys(first.median, last.median):
+        before, after = first.median.get(key, 0), last.median.get(key, 0)
+        print(f"  {key.partition(':')[2]:<26} {before / 1024:>7.1f} -> {after / 1024:>7.1f} MiB "
+              f"{(after - before) / 1024:+6.1f} MiB {growth(before, after):+7.2f} %")
 
 
 def print_growth(first, last):
@@ -145,7 +217,7 @@ def main():
     args = parse_args()
     with XSession() as x, DemoService() as service, \
             tempfile.TemporaryDirectory(prefix="kelvora-soak-") as workdir, \
-            Kelvora(x, service, workdir, binary=args.bin) as program:
+            Kelvora(x, service, workdir, args=args.extra_arg, binary=args.bin) as program:
         program.wait_for_beacon("qrLogin", timeout=60)
         program.wait_for_window(timeout=30)
         tab = wait_until(lambda: find_tab(x, program), 10, message="the tab window")
@@ -153,6 +225,8 @@ def main():
 
         print(f"{args.cycles} cycles, a report every {args.every}; "
               "USS in MiB over the process tree")
+        if args.extra_arg:
+            print(f"extra switches: {' '.join(args.extra_arg)}")
         print_header()
         reports, window = [], []
         started = time.monotonic()
@@ -161,16 +235,20 @@ def main():
                 cycle.run(number)
             except AssertionError as e:
                 sys.exit(f"soak.py: {e}")
-            window.append(tree_sample(program))
+            window.append(tree_sample(program, args.by_process))
             if number % args.every == 0:
                 median = median_sample(window)
                 reports.append(Report(number, median, window[-1]))
                 print_report(number, time.monotonic() - started, window[-1], median)
+                if args.by_process:
+                    print_roles(window[-1], median)
                 window = []
         elapsed = time.monotonic() - started
         print(f"\n{args.cycles} cycles in {elapsed:.0f} s ({elapsed / args.cycles:.2f} s a cycle)")
         if len(reports) >= 2:
             print_growth(reports[0], reports[-1])
+            if args.by_process:
+                print_role_growth(reports[0], reports[-1])
 
 
 if __name__ == "__main__":
