@@ -15,7 +15,7 @@ bool DisplayAvailable();
 // True while the window system has the top-level window of `window` minimised (iconic).
 bool IsIconic(const QWidget *window);
 
-// The window the user is working with, system-wide; compared by identity with IsWindow().
+// The window the user is working with, system-wide; compare it with WindowOf().
 unsigned long GetForegroundWindow();
 
 // The active window of this application, or 0 while another application has the focus.
