@@ -27,7 +27,7 @@ from collections import Counter
 from pathlib import Path
 from typing import NamedTuple
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "kit"))
 from harness import DemoService, Kelvora, XSession, run, wait_until  # noqa: E402
 
 TARGET_GROWTH = 5.0  # per cent, from the first report to the last

@@ -15,7 +15,7 @@ import tempfile
 import unittest
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "e2e"))
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "kit"))
 from harness import DemoService, Kelvora, WaitTimeout, XSession  # noqa: E402
 
 from package import package_file, paths  # noqa: E402

@@ -1,7 +1,7 @@
 // A timer that calls OnTimer on the main thread every Interval ms while Enabled.
 #pragma once
 
-#include "platform/application.h"
+#include "desktop/application.h"
 
 #include <QTimer>
 

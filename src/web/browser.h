@@ -1,7 +1,7 @@
 // The browser component and the panel that hosts its browser.
 #pragma once
 
-#include "platform/application.h"
+#include "desktop/application.h"
 
 #include <QPointer>
 #include <QString>

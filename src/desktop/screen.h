@@ -1,7 +1,7 @@
 // The screen object: the primary screen's work area, read afresh at every call.
 #pragma once
 
-#include "platform/winsys.h"
+#include "desktop/window_system.h"
 
 struct TScreen {
     int WorkAreaWidth() const { return winsys::WorkArea().width(); }

@@ -1,7 +1,7 @@
 // A top-level window whose layout comes from its form definition and whose behaviour is event handlers.
 #pragma once
 
-#include "platform/application.h"
+#include "desktop/application.h"
 
 #include <QRegion>
 #include <QWidget>

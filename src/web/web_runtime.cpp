@@ -1,8 +1,8 @@
-#include "platform/cef_application.h"
+#include "web/web_runtime.h"
 
-#include "platform/application.h"
-#include "platform/runtime_distribution.h"
-#include "platform/winsys.h"
+#include "desktop/application.h"
+#include "web/runtime_distribution.h"
+#include "desktop/window_system.h"
 #include "rules/folder_deletion.h"
 #include "rules/locale_folder.h"
 #include "rules/prestart_check.h"

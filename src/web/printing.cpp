@@ -1,4 +1,4 @@
-#include "platform/printing.h"
+#include "web/printing.h"
 
 #include <QPrintDialog>
 #include <QPrinter>

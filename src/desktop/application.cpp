@@ -1,7 +1,7 @@
-#include "platform/application.h"
+#include "desktop/application.h"
 
-#include "platform/form.h"
-#include "platform/winsys.h"
+#include "desktop/form.h"
+#include "desktop/window_system.h"
 
 #include <QSessionManager>
 #include <algorithm>

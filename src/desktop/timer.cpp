@@ -1,4 +1,4 @@
-#include "platform/timer.h"
+#include "desktop/timer.h"
 
 TTimer::TTimer(QObject *owner) : QObject(owner)
 {

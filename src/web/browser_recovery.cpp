@@ -1,4 +1,4 @@
-#include "platform/browser_recovery.h"
+#include "web/browser_recovery.h"
 
 #include "rules/load_failure.h"
 

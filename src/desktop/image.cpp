@@ -1,4 +1,4 @@
-#include "platform/image.h"
+#include "desktop/image.h"
 
 #include <QEnterEvent>
 #include <QEvent>

@@ -1,5 +1,5 @@
 // The window shape: rounded corners from the region, and the colour key cutting out exactly-black pixels.
-#include "platform/form.h"
+#include "desktop/form.h"
 
 #include <QPainter>
 #include <gtest/gtest.h>

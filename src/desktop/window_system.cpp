@@ -1,4 +1,4 @@
-#include "platform/winsys.h"
+#include "desktop/window_system.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -1,5 +1,5 @@
 // Form definition of the main window: its layout and component settings.
-#include "app/Unit1.h"
+#include "app/main_window.h"
 
 #include <QVBoxLayout>
 

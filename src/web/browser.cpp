@@ -1,8 +1,8 @@
-#include "platform/chromium.h"
+#include "web/browser.h"
 
-#include "platform/browser_recovery.h"
-#include "platform/cef_application.h"
-#include "platform/printing.h"
+#include "web/browser_recovery.h"
+#include "web/web_runtime.h"
+#include "web/printing.h"
 
 #include <QOpenGLWidget>
 #include <QResizeEvent>

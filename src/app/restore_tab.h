@@ -1,9 +1,9 @@
 // The floating restore tab: a small logo at the right edge of the work area that brings the main window back.
 #pragma once
 
-#include "platform/form.h"
-#include "platform/image.h"
-#include "platform/timer.h"
+#include "desktop/form.h"
+#include "desktop/image.h"
+#include "desktop/timer.h"
 
 class TForm2 : public TForm {
 public:

@@ -1,10 +1,10 @@
 // The main window: the whole client area is the browser, opened on the service's QR login page.
 #pragma once
 
-#include "platform/application.h"
-#include "platform/chromium.h"
-#include "platform/form.h"
-#include "platform/timer.h"
+#include "desktop/application.h"
+#include "web/browser.h"
+#include "desktop/form.h"
+#include "desktop/timer.h"
 
 #include <QString>
 

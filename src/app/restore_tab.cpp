@@ -1,9 +1,9 @@
-#include "app/Unit2.h"
+#include "app/restore_tab.h"
 
-#include "app/Unit1.h"
-#include "platform/fault_injection.h"
-#include "platform/screen.h"
-#include "platform/winsys.h"
+#include "app/main_window.h"
+#include "desktop/fault_injection.h"
+#include "desktop/screen.h"
+#include "desktop/window_system.h"
 #include "rules/tab_monitor.h"
 
 TForm2 *Form2 = nullptr;

@@ -1,7 +1,7 @@
 // A picture control: draws its picture over the parent's background and reports the pointer.
 #pragma once
 
-#include "platform/application.h"
+#include "desktop/application.h"
 
 #include <QPixmap>
 #include <QWidget>

@@ -1,6 +1,6 @@
-#include "app/Unit1.h"
+#include "app/main_window.h"
 
-#include "platform/fault_injection.h"
+#include "desktop/fault_injection.h"
 #include "rules/browser_creation.h"
 #include "rules/login_state.h"
 

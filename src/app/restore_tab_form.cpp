@@ -1,7 +1,7 @@
 // Form definition of the restore tab: its layout and component settings.
-#include "app/Unit2.h"
+#include "app/restore_tab.h"
 
-#include "platform/winsys.h"
+#include "desktop/window_system.h"
 
 void TForm2::LoadFormDefinition()
 {

@@ -1,4 +1,4 @@
-#include "platform/form.h"
+#include "desktop/form.h"
 
 #include <QBitmap>
 #include <QCloseEvent>

@@ -1,7 +1,7 @@
 // Exceptions escaping event handlers go to the application's handler, never to the user, and the loop goes on.
-#include "platform/application.h"
-#include "platform/form.h"
-#include "platform/timer.h"
+#include "desktop/application.h"
+#include "desktop/form.h"
+#include "desktop/timer.h"
 
 #include <QTimer>
 #include <gtest/gtest.h>

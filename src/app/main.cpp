@@ -1,9 +1,9 @@
 // Entry point of every process of the program: the browser process started by the user, and the
 // runtime's subprocesses, started with a "--type=" switch.
-#include "app/Unit1.h"
-#include "app/Unit2.h"
-#include "platform/application.h"
-#include "platform/cef_application.h"
+#include "app/main_window.h"
+#include "app/restore_tab.h"
+#include "desktop/application.h"
+#include "web/web_runtime.h"
 
 #include <QIcon>
 

@@ -1,5 +1,5 @@
 // X11 side of the window-system services, spoken through xcb and the EWMH/ICCCM properties.
-#include "platform/winsys.h"
+#include "desktop/window_system.h"
 
 #include <QGuiApplication>
 #include <QHash>
