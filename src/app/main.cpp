@@ -10,32 +10,32 @@
 int main(int argc, char **argv)
 {
     Application = new TApplication();
-    RuntimeApp = new TCefApplication();
-    RuntimeApp->SetFlashEnabled(true);
-    RuntimeApp->SetFastUnload(true);
-    RuntimeApp->SetLocalesDirPath("cef/locales");
-    RuntimeApp->SetLocale("zh-CN");
-    RuntimeApp->SetAcceptLanguageList("zh-CN");
-    RuntimeApp->SetCache("cef/cache");
-    RuntimeApp->SetCookies("cef/cookies");
-    RuntimeApp->SetUserDataPath("cef/User Data");
-    RuntimeApp->SetDeleteCache(true);
-    RuntimeApp->SetDeleteCookies(true);
-    RuntimeApp->SetUserAgent("wexaapp");
+    webRuntime = new WebEngineRuntime();
+    webRuntime->SetFlashEnabled(true);
+    webRuntime->SetFastUnload(true);
+    webRuntime->SetLocalesDirPath("cef/locales");
+    webRuntime->SetLocale("zh-CN");
+    webRuntime->SetAcceptLanguageList("zh-CN");
+    webRuntime->SetCache("cef/cache");
+    webRuntime->SetCookies("cef/cookies");
+    webRuntime->SetUserDataPath("cef/User Data");
+    webRuntime->SetDeleteCache(true);
+    webRuntime->SetDeleteCookies(true);
+    webRuntime->SetUserAgent("wexaapp");
 
     int status = 0;
-    if (RuntimeApp->StartMainProcess(argc, argv)) {
+    if (webRuntime->StartMainProcess(argc, argv)) {
         Application->Initialize();
         Application->SetIcon(QIcon(QStringLiteral(":/kelvora.png")));
         Application->MainFormOnTaskBar = true;
-        Application->CreateForm(Form1);
-        Application->CreateForm(Form2);
+        Application->CreateForm(mainWindow);
+        Application->CreateForm(restoreTab);
         Application->Run();
     } else {
-        status = RuntimeApp->ExitCode();
+        status = webRuntime->ExitCode();
     }
 
-    delete RuntimeApp;
-    RuntimeApp = nullptr;
+    delete webRuntime;
+    webRuntime = nullptr;
     return status;
 }

@@ -10,27 +10,27 @@
 
 extern const QString StartUrl;
 
-class TForm1 : public TForm {
+class MainWindow : public TForm {
 public:
-    TForm1();
+    MainWindow();
 
-    TApplicationEvents *ApplicationEvents1 = nullptr;
-    TCEFWindowParent *CEFWindowParent1 = nullptr;
-    TChromium *Chromium1 = nullptr;
-    TTimer *Timer1 = nullptr;
+    TApplicationEvents *applicationEvents = nullptr;
+    BrowserHost *browserHost = nullptr;
+    Browser *browser = nullptr;
+    TTimer *browserRetryTimer = nullptr;
 
-    void FormShow(TObject *Sender);
-    void FormCreate(TObject *Sender);
-    void FormCloseQuery(TObject *Sender, bool &CanClose);
-    void ApplicationEvents1Exception(TObject *Sender, std::exception_ptr E);
-    void Chromium1BeforeBrowse(TObject *Sender, QWebEnginePage *browser, const TCefFrame &frame,
+    void onShown(TObject *Sender);
+    void onCreated(TObject *Sender);
+    void onCloseQuery(TObject *Sender, bool &CanClose);
+    void onUnhandledException(TObject *Sender, std::exception_ptr E);
+    void onNavigation(TObject *Sender, QWebEnginePage *browser, const TCefFrame &frame,
                                const TCefRequest &request, bool isRedirect, bool &Result);
-    void Timer1Timer(TObject *Sender);
+    void retryBrowserCreation(TObject *Sender);
 
 private:
     void LoadFormDefinition();
 
-    bool islogin = false;
+    bool signedIn_ = false;
 };
 
-extern TForm1 *Form1;
+extern MainWindow *mainWindow;

@@ -3,7 +3,7 @@
 
 #include <QVBoxLayout>
 
-void TForm1::LoadFormDefinition()
+void MainWindow::LoadFormDefinition()
 {
     SetCaption(QStringLiteral("Kelvora"));
     SetClientSize(686, 460);
@@ -12,26 +12,26 @@ void TForm1::LoadFormDefinition()
     tahoma.setPixelSize(11);
     setFont(tahoma);
     SetWindowState(wsMaximized);
-    OnCreate = [this](TObject *s) { FormCreate(s); };
-    OnShow = [this](TObject *s) { FormShow(s); };
-    OnCloseQuery = [this](TObject *s, bool &canClose) { FormCloseQuery(s, canClose); };
+    OnCreate = [this](TObject *s) { onCreated(s); };
+    OnShow = [this](TObject *s) { onShown(s); };
+    OnCloseQuery = [this](TObject *s, bool &canClose) { onCloseQuery(s, canClose); };
 
-    CEFWindowParent1 = new TCEFWindowParent(this);
+    browserHost = new BrowserHost(this);
     auto *clientArea = new QVBoxLayout(this);
     clientArea->setContentsMargins(0, 0, 0, 0);
-    clientArea->addWidget(CEFWindowParent1);
-    CEFWindowParent1->setFocusPolicy(Qt::StrongFocus);
+    clientArea->addWidget(browserHost);
+    browserHost->setFocusPolicy(Qt::StrongFocus);
 
-    ApplicationEvents1 = new TApplicationEvents(this);
-    ApplicationEvents1->OnException = [this](TObject *s, std::exception_ptr e) { ApplicationEvents1Exception(s, e); };
+    applicationEvents = new TApplicationEvents(this);
+    applicationEvents->OnException = [this](TObject *s, std::exception_ptr e) { onUnhandledException(s, e); };
 
-    Chromium1 = new TChromium(this);
-    Chromium1->OnBeforeBrowse = [this](TObject *s, QWebEnginePage *browser, const TCefFrame &frame,
+    browser = new Browser(this);
+    browser->OnBeforeBrowse = [this](TObject *s, QWebEnginePage *browser, const TCefFrame &frame,
                                        const TCefRequest &request, bool isRedirect, bool &result) {
-        Chromium1BeforeBrowse(s, browser, frame, request, isRedirect, result);
+        onNavigation(s, browser, frame, request, isRedirect, result);
     };
 
-    Timer1 = new TTimer(this);
-    Timer1->SetEnabled(false);
-    Timer1->OnTimer = [this](TObject *s) { Timer1Timer(s); };
+    browserRetryTimer = new TTimer(this);
+    browserRetryTimer->SetEnabled(false);
+    browserRetryTimer->OnTimer = [this](TObject *s) { retryBrowserCreation(s); };
 }

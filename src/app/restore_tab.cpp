@@ -6,7 +6,7 @@
 #include "desktop/window_system.h"
 #include "rules/tab_monitor.h"
 
-TForm2 *Form2 = nullptr;
+RestoreTab *restoreTab = nullptr;
 
 namespace {
 
@@ -17,78 +17,78 @@ rules::Size workArea()
 
 } // namespace
 
-TForm2::TForm2()
+RestoreTab::RestoreTab()
 {
     LoadFormDefinition();
 }
 
-void TForm2::FormCreate(TObject *)
+void RestoreTab::onCreated(TObject *)
 {
-    FaultPoint("TForm2.FormCreate");
+    FaultPoint("RestoreTab.onCreated");
     SetWindowRgn(CreateRoundRectRgn(0, 0, Width(), Height(), 10, 10));
     PlaceDocked();
 }
 
-void TForm2::PlaceDocked()
+void RestoreTab::PlaceDocked()
 {
     const rules::Point at = rules::dockedPosition(workArea(), {Width(), Height()});
     SetTop(at.y);
     SetLeft(at.x);
 }
 
-void TForm2::PlaceSlidOut()
+void RestoreTab::PlaceSlidOut()
 {
     const rules::Point at = rules::slidOutPosition(workArea(), {Width(), Height()});
     SetTop(at.y);
     SetLeft(at.x);
 }
 
-void TForm2::Image1MouseEnter(TObject *)
+void RestoreTab::onPointerEnter(TObject *)
 {
-    FaultPoint("TForm2.Image1MouseEnter");
+    FaultPoint("RestoreTab.onPointerEnter");
     PlaceSlidOut();
 }
 
-void TForm2::Image1MouseMove(TObject *, Qt::KeyboardModifiers, int, int)
+void RestoreTab::onPointerMove(TObject *, Qt::KeyboardModifiers, int, int)
 {
-    FaultPoint("TForm2.Image1MouseMove");
+    FaultPoint("RestoreTab.onPointerMove");
     PlaceSlidOut();
 }
 
-void TForm2::Image1MouseLeave(TObject *)
+void RestoreTab::onPointerLeave(TObject *)
 {
-    FaultPoint("TForm2.Image1MouseLeave");
+    FaultPoint("RestoreTab.onPointerLeave");
     // The tab monitor docks the tab once the pointer has left its neighbourhood.
 }
 
-void TForm2::FormClick(TObject *)
+void RestoreTab::onClick(TObject *)
 {
-    FaultPoint("TForm2.FormClick");
+    FaultPoint("RestoreTab.onClick");
     Application->Restore();
-    Form1->SetWindowState(wsMaximized);
+    mainWindow->SetWindowState(wsMaximized);
 }
 
-void TForm2::Image1Click(TObject *Sender)
+void RestoreTab::onLogoClick(TObject *Sender)
 {
-    FaultPoint("TForm2.Image1Click");
-    FormClick(Sender);
+    FaultPoint("RestoreTab.onLogoClick");
+    onClick(Sender);
 }
 
-void TForm2::Timer1Timer(TObject *)
+void RestoreTab::onMonitorTick(TObject *)
 {
-    FaultPoint("TForm2.Timer1Timer");
-    const QPoint pointer = winsys::GetCursorPos();
-    const unsigned long mainWindow = winsys::WindowOf(Form1);
+    FaultPoint("RestoreTab.onMonitorTick");
+    const QPoint pointer = windowsystem::GetCursorPos();
+    const unsigned long mainId = windowsystem::WindowOf(mainWindow);
     const rules::TickDecision decision = rules::decideTick({
         {pointer.x(), pointer.y()},
-        winsys::IsIconic(Form1),
-        winsys::GetForegroundWindow() == mainWindow,
-        winsys::GetActiveWindow() == mainWindow,
+        windowsystem::IsIconic(mainWindow),
+        windowsystem::GetForegroundWindow() == mainId,
+        windowsystem::GetActiveWindow() == mainId,
         {Left(), Top(), Width(), Height()},
     });
     if (decision.showTab) {
-        winsys::RaiseTopmost(this);
-        winsys::ShowNoActivate(this);
+        windowsystem::RaiseTopmost(this);
+        windowsystem::ShowNoActivate(this);
     } else {
         hide();
     }

@@ -5,20 +5,20 @@
 #include "desktop/image.h"
 #include "desktop/timer.h"
 
-class TForm2 : public TForm {
+class RestoreTab : public TForm {
 public:
-    TForm2();
+    RestoreTab();
 
-    TImage *Image1 = nullptr;
-    TTimer *Timer1 = nullptr;
+    LogoWidget *logo = nullptr;
+    TTimer *monitorTimer = nullptr;
 
-    void FormCreate(TObject *Sender);
-    void FormClick(TObject *Sender);
-    void Image1Click(TObject *Sender);
-    void Image1MouseEnter(TObject *Sender);
-    void Image1MouseMove(TObject *Sender, Qt::KeyboardModifiers Shift, int X, int Y);
-    void Image1MouseLeave(TObject *Sender);
-    void Timer1Timer(TObject *Sender);
+    void onCreated(TObject *Sender);
+    void onClick(TObject *Sender);
+    void onLogoClick(TObject *Sender);
+    void onPointerEnter(TObject *Sender);
+    void onPointerMove(TObject *Sender, Qt::KeyboardModifiers Shift, int X, int Y);
+    void onPointerLeave(TObject *Sender);
+    void onMonitorTick(TObject *Sender);
 
 private:
     void LoadFormDefinition();
@@ -26,4 +26,4 @@ private:
     void PlaceSlidOut();
 };
 
-extern TForm2 *Form2;
+extern RestoreTab *restoreTab;

@@ -3,7 +3,7 @@
 
 #include "desktop/window_system.h"
 
-void TForm2::LoadFormDefinition()
+void RestoreTab::LoadFormDefinition()
 {
     SetCaption(QStringLiteral("Form2"));
     SetClientSize(64, 64);
@@ -18,25 +18,25 @@ void TForm2::LoadFormDefinition()
     QFont tahoma(QStringLiteral("Tahoma"));
     tahoma.setPixelSize(11);
     setFont(tahoma);
-    OnCreate = [this](TObject *s) { FormCreate(s); };
-    OnClick = [this](TObject *s) { FormClick(s); };
+    OnCreate = [this](TObject *s) { onCreated(s); };
+    OnClick = [this](TObject *s) { onClick(s); };
 
-    Image1 = new TImage(this);
-    Image1->SetAlignClient();
-    Image1->SetStretch(true);
-    Image1->SetTransparent(true);
-    Image1->SetPicture(QPixmap(QStringLiteral(":/logo.png")));
-    Image1->OnClick = [this](TObject *s) { Image1Click(s); };
-    Image1->OnMouseEnter = [this](TObject *s) { Image1MouseEnter(s); };
-    Image1->OnMouseMove = [this](TObject *s, Qt::KeyboardModifiers shift, int x, int y) { Image1MouseMove(s, shift, x, y); };
-    Image1->OnMouseLeave = [this](TObject *s) { Image1MouseLeave(s); };
+    logo = new LogoWidget(this);
+    logo->SetAlignClient();
+    logo->SetStretch(true);
+    logo->SetTransparent(true);
+    logo->SetPicture(QPixmap(QStringLiteral(":/logo.png")));
+    logo->OnClick = [this](TObject *s) { onLogoClick(s); };
+    logo->OnMouseEnter = [this](TObject *s) { onPointerEnter(s); };
+    logo->OnMouseMove = [this](TObject *s, Qt::KeyboardModifiers shift, int x, int y) { onPointerMove(s, shift, x, y); };
+    logo->OnMouseLeave = [this](TObject *s) { onPointerLeave(s); };
 
-    Timer1 = new TTimer(this);
-    Timer1->SetInterval(500);
-    Timer1->OnTimer = [this](TObject *s) { Timer1Timer(s); };
+    monitorTimer = new TTimer(this);
+    monitorTimer->SetInterval(500);
+    monitorTimer->OnTimer = [this](TObject *s) { onMonitorTick(s); };
 
     // No task bar or pager entry; the tab is not transient for the main window, since the window
     // manager would then iconify it with that window and keep it unmapped while it stays minimised.
     winId();
-    winsys::SkipTaskbar(this);
+    windowsystem::SkipTaskbar(this);
 }

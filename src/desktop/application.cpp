@@ -68,7 +68,7 @@ void TApplication::Terminate()
 
 void TApplication::Restore()
 {
-    if (mainForm_ && winsys::IsIconic(mainForm_))
+    if (mainForm_ && windowsystem::IsIconic(mainForm_))
         mainForm_->RestoreFromMinimized();
 }
 

@@ -5,25 +5,25 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-TImage::TImage(QWidget *owner) : QWidget(owner)
+LogoWidget::LogoWidget(QWidget *owner) : QWidget(owner)
 {
     setMouseTracking(true);
 }
 
-void TImage::SetPicture(const QPixmap &picture)
+void LogoWidget::SetPicture(const QPixmap &picture)
 {
     picture_ = picture;
     scaled_ = QPixmap();
     update();
 }
 
-void TImage::SetTransparent(bool transparent)
+void LogoWidget::SetTransparent(bool transparent)
 {
     // Not filling our own background lets the owner's colour show through the picture's alpha.
     setAutoFillBackground(!transparent);
 }
 
-void TImage::SetAlignClient()
+void LogoWidget::SetAlignClient()
 {
     if (QWidget *owner = parentWidget()) {
         setGeometry(owner->rect());
@@ -31,14 +31,14 @@ void TImage::SetAlignClient()
     }
 }
 
-bool TImage::eventFilter(QObject *watched, QEvent *event)
+bool LogoWidget::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize)
         setGeometry(parentWidget()->rect());
     return QWidget::eventFilter(watched, event);
 }
 
-void TImage::paintEvent(QPaintEvent *)
+void LogoWidget::paintEvent(QPaintEvent *)
 {
     if (picture_.isNull())
         return;
@@ -52,21 +52,21 @@ void TImage::paintEvent(QPaintEvent *)
     painter.drawPixmap(0, 0, scaled_);
 }
 
-void TImage::enterEvent(QEnterEvent *event)
+void LogoWidget::enterEvent(QEnterEvent *event)
 {
     QWidget::enterEvent(event);
     if (OnMouseEnter)
         OnMouseEnter(this);
 }
 
-void TImage::leaveEvent(QEvent *event)
+void LogoWidget::leaveEvent(QEvent *event)
 {
     QWidget::leaveEvent(event);
     if (OnMouseLeave)
         OnMouseLeave(this);
 }
 
-void TImage::mouseMoveEvent(QMouseEvent *event)
+void LogoWidget::mouseMoveEvent(QMouseEvent *event)
 {
     QWidget::mouseMoveEvent(event);
     if (OnMouseMove) {
@@ -75,13 +75,13 @@ void TImage::mouseMoveEvent(QMouseEvent *event)
     }
 }
 
-void TImage::mousePressEvent(QMouseEvent *event)
+void LogoWidget::mousePressEvent(QMouseEvent *event)
 {
     // Taking the press makes the release, and so the click, ours rather than the owner's.
     event->accept();
 }
 
-void TImage::mouseReleaseEvent(QMouseEvent *event)
+void LogoWidget::mouseReleaseEvent(QMouseEvent *event)
 {
     event->accept();
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && OnClick)

@@ -8,9 +8,9 @@
 
 #include <functional>
 
-class TImage : public QWidget {
+class LogoWidget : public QWidget {
 public:
-    explicit TImage(QWidget *owner);
+    explicit LogoWidget(QWidget *owner);
 
     void SetPicture(const QPixmap &picture);
     void SetStretch(bool stretch) { stretch_ = stretch; update(); }

@@ -4,8 +4,8 @@
 #include "desktop/window_system.h"
 
 struct TScreen {
-    int WorkAreaWidth() const { return winsys::WorkArea().width(); }
-    int WorkAreaHeight() const { return winsys::WorkArea().height(); }
+    int WorkAreaWidth() const { return windowsystem::WorkArea().width(); }
+    int WorkAreaHeight() const { return windowsystem::WorkArea().height(); }
 };
 
 inline TScreen *const Screen = new TScreen();

@@ -6,7 +6,7 @@
 #include <QScreen>
 #include <QWidget>
 
-namespace winsys {
+namespace windowsystem {
 
 unsigned long WindowOf(const QWidget *window)
 {
@@ -38,4 +38,4 @@ void ShowNoActivate(QWidget *window)
         window->show();
 }
 
-} // namespace winsys
+} // namespace windowsystem

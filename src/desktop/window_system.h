@@ -1,5 +1,5 @@
 // The few window-system services the program asks for by name, with the meaning it relies on.
-// Portable parts are in winsys.cpp; what only X11 has is in winsys_x11.cpp.
+// Portable parts are in window_system.cpp; what only X11 has is in window_system_x11.cpp.
 #pragma once
 
 #include <QPoint>
@@ -7,7 +7,7 @@
 
 class QWidget;
 
-namespace winsys {
+namespace windowsystem {
 
 // True when a display can be opened, so that a window (or a message box) can be shown.
 bool DisplayAvailable();
@@ -39,4 +39,4 @@ void ShowNoActivate(QWidget *window);
 // Keeps the window off the task bar and the pager; call once the native window exists.
 void SkipTaskbar(QWidget *window);
 
-} // namespace winsys
+} // namespace windowsystem

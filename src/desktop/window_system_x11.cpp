@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <memory>
 
-namespace winsys {
+namespace windowsystem {
 namespace {
 
 constexpr uint32_t IconicState = 3;        // ICCCM WM_STATE
@@ -125,4 +125,4 @@ void SkipTaskbar(QWidget *window)
     xcb_flush(c);
 }
 
-} // namespace winsys
+} // namespace windowsystem

@@ -33,7 +33,7 @@ void applyNetworkDefaults(QWebEngineProfile *profile)
 
 class BrowserPage : public QWebEnginePage {
 public:
-    BrowserPage(QWebEngineProfile *profile, QObject *parent, TChromium *component)
+    BrowserPage(QWebEngineProfile *profile, QObject *parent, Browser *component)
         : QWebEnginePage(profile, parent), component_(component)
     {
         BrowserRecovery::Attach(this);
@@ -51,10 +51,10 @@ protected:
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &, int, const QString &) override {}
 
 private:
-    TChromium *component_;
+    Browser *component_;
 };
 
-TCEFWindowParent::TCEFWindowParent(QWidget *owner) : QWidget(owner)
+BrowserHost::BrowserHost(QWidget *owner) : QWidget(owner)
 {
     setAutoFillBackground(true);
     // The browser draws through OpenGL. Declaring that before the window first exists spares the window
@@ -62,7 +62,7 @@ TCEFWindowParent::TCEFWindowParent(QWidget *owner) : QWidget(owner)
     (new QOpenGLWidget(this))->hide();
 }
 
-void TCEFWindowParent::SetBrowser(QWidget *browser)
+void BrowserHost::SetBrowser(QWidget *browser)
 {
     browser_ = browser;
     browser->setParent(this);
@@ -73,28 +73,28 @@ void TCEFWindowParent::SetBrowser(QWidget *browser)
     browser->show();
 }
 
-void TCEFWindowParent::resizeEvent(QResizeEvent *event)
+void BrowserHost::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     if (browser_)
         browser_->setGeometry(rect());
 }
 
-TChromium::TChromium(QObject *owner) : QObject(owner) {}
+Browser::Browser(QObject *owner) : QObject(owner) {}
 
-bool TChromium::CreateBrowser(TCEFWindowParent *aBrowserParent, const QString &, QWebEngineProfile *aContext,
+bool Browser::CreateBrowser(BrowserHost *aBrowserParent, const QString &, QWebEngineProfile *aContext,
                               const QString &, bool)
 {
-    if (!RuntimeApp || !RuntimeApp->GlobalContextInitialized() || browser_ || !aBrowserParent)
+    if (!webRuntime || !webRuntime->GlobalContextInitialized() || browser_ || !aBrowserParent)
         return false;
     try {
-        QWebEngineProfile *profile = aContext ? aContext : RuntimeApp->GlobalContext();
+        QWebEngineProfile *profile = aContext ? aContext : webRuntime->GlobalContext();
         applyNetworkDefaults(profile);
         auto *view = new QWebEngineView(aBrowserParent);
         view->setPage(new BrowserPage(profile, view, this));
         AttachPrinting(view);
         aBrowserParent->SetBrowser(view);
-        RuntimeApp->TrackBrowser(view);
+        webRuntime->TrackBrowser(view);
         view->setUrl(QUrl(DefaultUrl));
         browser_ = view;
         return true;
@@ -103,7 +103,7 @@ bool TChromium::CreateBrowser(TCEFWindowParent *aBrowserParent, const QString &,
     }
 }
 
-bool TChromium::BeforeBrowse(QWebEnginePage *page, const QUrl &url, bool isMainFrame, bool isRedirect)
+bool Browser::BeforeBrowse(QWebEnginePage *page, const QUrl &url, bool isMainFrame, bool isRedirect)
 {
     bool cancel = false;
     if (OnBeforeBrowse) {
@@ -114,7 +114,7 @@ bool TChromium::BeforeBrowse(QWebEnginePage *page, const QUrl &url, bool isMainF
     return !cancel;
 }
 
-QWebEnginePage *TChromium::CreatePopup(QWebEngineProfile *profile)
+QWebEnginePage *Browser::CreatePopup(QWebEngineProfile *profile)
 {
     // A pop-up gets a top-level browser window of its own, watched by the same handler.
     auto *view = new QWebEngineView();
@@ -126,7 +126,7 @@ QWebEnginePage *TChromium::CreatePopup(QWebEngineProfile *profile)
     QObject::connect(page, &QWebEnginePage::titleChanged, view, &QWidget::setWindowTitle);
     view->resize(800, 600);
     view->show();
-    if (RuntimeApp)
-        RuntimeApp->TrackBrowser(view);
+    if (webRuntime)
+        webRuntime->TrackBrowser(view);
     return page;
 }

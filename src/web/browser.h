@@ -15,9 +15,9 @@ class QWebEnginePage;
 class BrowserPage;
 
 // The host panel: keeps its browser filling the whole panel and passes the keyboard focus on to it.
-class TCEFWindowParent : public QWidget {
+class BrowserHost : public QWidget {
 public:
-    explicit TCEFWindowParent(QWidget *owner);
+    explicit BrowserHost(QWidget *owner);
     void SetBrowser(QWidget *browser);
 
 protected:
@@ -35,15 +35,15 @@ struct TCefRequest {
     QString Url;  // the full address, as the runtime reports it
 };
 
-class TChromium : public QObject {
+class Browser : public QObject {
 public:
-    explicit TChromium(QObject *owner);
+    explicit Browser(QObject *owner);
 
     QString DefaultUrl = QStringLiteral("about:blank");
 
     // Asks for the one browser of this component inside `aBrowserParent`; refused (false, nothing done) while
     // the runtime is not ready or while a browser exists. Never throws. Nothing here ever closes the browser.
-    bool CreateBrowser(TCEFWindowParent *aBrowserParent, const QString &aWindowName = {},
+    bool CreateBrowser(BrowserHost *aBrowserParent, const QString &aWindowName = {},
                        QWebEngineProfile *aContext = nullptr, const QString &aCookiesPath = {},
                        bool aPersistSessionCookies = false);
     bool Initialized() const { return !browser_.isNull(); }

@@ -20,7 +20,7 @@
 #include <iostream>
 #include <unistd.h>
 
-TCefApplication *RuntimeApp = nullptr;
+WebEngineRuntime *webRuntime = nullptr;
 
 namespace {
 
@@ -60,13 +60,13 @@ QWebEngineProfile *createProfileIn(const QString &userDataFolder)
 
 } // namespace
 
-TCefApplication::TCefApplication()
+WebEngineRuntime::WebEngineRuntime()
     : executable_(executablePath().string()), programFolder_(executablePath().parent_path().string() + "/")
 {
     fedisableexcept(FE_ALL_EXCEPT);
 }
 
-TCefApplication::~TCefApplication()
+WebEngineRuntime::~WebEngineRuntime()
 {
     if (!shutdownMark_)
         return;
@@ -78,12 +78,12 @@ TCefApplication::~TCefApplication()
     delete qApp;
 }
 
-void TCefApplication::SetLocalesDirPath(const std::string &value)
+void WebEngineRuntime::SetLocalesDirPath(const std::string &value)
 {
     settings_.LocalesDirPath = rules::resolveLocalesDirPath(value, programFolder_);
 }
 
-bool TCefApplication::StartMainProcess(int argc, char **argv)
+bool WebEngineRuntime::StartMainProcess(int argc, char **argv)
 {
     const bool browserProcess = !isSubprocess(argc, argv);
     const rules::CheckResult check = rules::checkRuntimeFiles(runtime_distribution::Files(), programFolder_,
@@ -116,7 +116,7 @@ bool TCefApplication::StartMainProcess(int argc, char **argv)
     return initializeBrowserProcess(argc, argv);
 }
 
-void TCefApplication::prepareEnvironment() const
+void WebEngineRuntime::prepareEnvironment() const
 {
     // The runtime's subprocesses are further copies of this executable.
     qputenv("QTWEBENGINEPROCESS_PATH", QByteArray::fromStdString(executable_));
@@ -130,7 +130,7 @@ void TCefApplication::prepareEnvironment() const
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 }
 
-std::vector<std::string> TCefApplication::runtimeSwitches(int argc, char **argv) const
+std::vector<std::string> WebEngineRuntime::runtimeSwitches(int argc, char **argv) const
 {
     std::vector<std::string> switches(argv + 1, argv + argc);
     for (const std::string &sw : rules::hookSwitches(settings_))
@@ -143,11 +143,11 @@ std::vector<std::string> TCefApplication::runtimeSwitches(int argc, char **argv)
     return switches;
 }
 
-bool TCefApplication::initializeBrowserProcess(int argc, char **argv)
+bool WebEngineRuntime::initializeBrowserProcess(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");  // the restore tab needs to place itself and stay on top
-    if (qgetenv("QT_QPA_PLATFORM") == "xcb" && !winsys::DisplayAvailable()) {
+    if (qgetenv("QT_QPA_PLATFORM") == "xcb" && !windowsystem::DisplayAvailable()) {
         std::cerr << "kelvora: cannot open the display" << std::endl;
         return false;
     }
@@ -180,7 +180,7 @@ bool TCefApplication::initializeBrowserProcess(int argc, char **argv)
     return true;
 }
 
-void TCefApplication::contextInitialized()
+void WebEngineRuntime::contextInitialized()
 {
     if (!settings_.Cookies.empty()) {
         profile_->setPersistentStoragePath(absoluteFromWorkingFolder(settings_.Cookies));
@@ -190,10 +190,10 @@ void TCefApplication::contextInitialized()
     contextInitialized_.store(true, std::memory_order_release);
 }
 
-void TCefApplication::reportCheckFailure(const std::string &message, bool browserProcess) const
+void WebEngineRuntime::reportCheckFailure(const std::string &message, bool browserProcess) const
 {
     std::cerr << message << std::endl;
-    if (!browserProcess || !winsys::DisplayAvailable())
+    if (!browserProcess || !windowsystem::DisplayAvailable())
         return;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");

@@ -13,12 +13,12 @@
 
 class QWebEngineProfile;
 
-class TCefApplication {
+class WebEngineRuntime {
 public:
-    TCefApplication();
-    ~TCefApplication();
-    TCefApplication(const TCefApplication &) = delete;
-    TCefApplication &operator=(const TCefApplication &) = delete;
+    WebEngineRuntime();
+    ~WebEngineRuntime();
+    WebEngineRuntime(const WebEngineRuntime &) = delete;
+    WebEngineRuntime &operator=(const WebEngineRuntime &) = delete;
 
     void SetFlashEnabled(bool value) { settings_.FlashEnabled = value; }
     void SetFastUnload(bool value) { settings_.FastUnload = value; }
@@ -68,4 +68,4 @@ private:
     int argc_ = 0;
 };
 
-extern TCefApplication *RuntimeApp;
+extern WebEngineRuntime *webRuntime;

@@ -14,10 +14,10 @@ DOCKED = dict(x=1888, y=520)
 ON_TAB = (1900, 550)  # inside the docked tab, and inside the slid-out tab too
 AWAY = (200, 200)
 TICK = 1.5  # the tab monitor's 500 ms, with room for a slow machine
-HANDLERS = ["TForm1.FormCreate", "TForm1.FormShow", "TForm1.FormCloseQuery", "TForm1.Timer1Timer",
-            "TForm1.Chromium1BeforeBrowse", "TForm2.FormCreate", "TForm2.FormClick", "TForm2.Image1Click",
-            "TForm2.Image1MouseEnter", "TForm2.Image1MouseMove", "TForm2.Image1MouseLeave",
-            "TForm2.Timer1Timer"]
+HANDLERS = ["MainWindow.onCreated", "MainWindow.onShown", "MainWindow.onCloseQuery", "MainWindow.retryBrowserCreation",
+            "MainWindow.onNavigation", "RestoreTab.onCreated", "RestoreTab.onClick", "RestoreTab.onLogoClick",
+            "RestoreTab.onPointerEnter", "RestoreTab.onPointerMove", "RestoreTab.onPointerLeave",
+            "RestoreTab.onMonitorTick"]
 
 
 def faults_binary():
@@ -122,17 +122,17 @@ class FaultTest(KelvoraTestCase):
     # --- one program per handler ---
 
     def test_main_window_form_create(self):
-        self.start_with_fault("TForm1.FormCreate")
+        self.start_with_fault("MainWindow.onCreated")
         self.wait_login_page()
-        self.wait_thrown("TForm1.FormCreate")
+        self.wait_thrown("MainWindow.onCreated")
         self.assert_no_dialog()
         self.works()
 
     def test_main_window_form_show(self):
         # The handler that creates the browser fails, so there is no page; the windows still work.
-        self.start_with_fault("TForm1.FormShow")
+        self.start_with_fault("MainWindow.onShown")
         self.program.wait_for_window()
-        self.wait_thrown("TForm1.FormShow")
+        self.wait_thrown("MainWindow.onShown")
         self.assert_no_dialog()
         self.minimise()
         self.tab_restores()
@@ -140,18 +140,18 @@ class FaultTest(KelvoraTestCase):
 
     def test_main_window_timer(self):
         # The browser is refused, as while the runtime starts, so the retry timer runs, and throws.
-        self.start_with_fault("CreateBrowser", "TForm1.Timer1Timer")
-        self.wait_thrown("TForm1.Timer1Timer", times=2)
+        self.start_with_fault("CreateBrowser", "MainWindow.retryBrowserCreation")
+        self.wait_thrown("MainWindow.retryBrowserCreation", times=2)
         self.assert_no_dialog()
         self.clear_faults()
         self.wait_login_page()  # the next tick retried, and the browser came
         self.works()
 
     def test_main_window_close_query(self):
-        self.start_with_fault("TForm1.FormCloseQuery")
+        self.start_with_fault("MainWindow.onCloseQuery")
         self.wait_login_page()
         self.program.close(self.main())
-        self.wait_thrown("TForm1.FormCloseQuery")
+        self.wait_thrown("MainWindow.onCloseQuery")
         self.assert_no_dialog()
         # A close query that failed has not agreed: the window stays open and the program runs on.
         self.xdotool("sleep", str(TICK))
@@ -162,9 +162,9 @@ class FaultTest(KelvoraTestCase):
         self.assertEqual(self.program.wait_exit(10), 0, self.program.output_tail())
 
     def test_navigation_handler(self):
-        self.start_with_fault("TForm1.Chromium1BeforeBrowse")
+        self.start_with_fault("MainWindow.onNavigation")
         self.wait_login_page()  # the navigation itself went ahead
-        self.wait_thrown("TForm1.Chromium1BeforeBrowse")
+        self.wait_thrown("MainWindow.onNavigation")
         self.sign_in_and_out()
         self.assert_no_dialog()
         self.minimise()
@@ -175,14 +175,14 @@ class FaultTest(KelvoraTestCase):
         self.assert_no_dialog()
 
     def test_tab_form_create(self):
-        self.start_with_fault("TForm2.FormCreate")
+        self.start_with_fault("RestoreTab.onCreated")
         self.wait_login_page()
-        self.wait_thrown("TForm2.FormCreate")
+        self.wait_thrown("RestoreTab.onCreated")
         self.assert_no_dialog()
         self.works()
 
     def test_tab_clicks(self):
-        for handler in ("TForm2.FormClick", "TForm2.Image1Click"):
+        for handler in ("RestoreTab.onClick", "RestoreTab.onLogoClick"):
             with self.subTest(handler=handler):
                 self.start_with_fault(handler)
                 self.wait_login_page()
@@ -198,7 +198,7 @@ class FaultTest(KelvoraTestCase):
                 self.program.stop()
 
     def test_tab_pointer(self):
-        for handler in ("TForm2.Image1MouseEnter", "TForm2.Image1MouseMove", "TForm2.Image1MouseLeave"):
+        for handler in ("RestoreTab.onPointerEnter", "RestoreTab.onPointerMove", "RestoreTab.onPointerLeave"):
             with self.subTest(handler=handler):
                 self.start_with_fault(handler)
                 self.wait_login_page()
@@ -215,10 +215,10 @@ class FaultTest(KelvoraTestCase):
                 self.program.stop()
 
     def test_tab_timer(self):
-        self.start_with_fault("TForm2.Timer1Timer")
+        self.start_with_fault("RestoreTab.onMonitorTick")
         self.wait_login_page()
         self.minimise()
-        self.wait_thrown("TForm2.Timer1Timer", times=3)
+        self.wait_thrown("RestoreTab.onMonitorTick", times=3)
         self.assert_no_dialog()
         # The main window still works: back by hand, then minimised by a sign-out.
         run(["wmctrl", "-i", "-a", hex(self.main())], env=self.x.env())
