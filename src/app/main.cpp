@@ -1,41 +1,37 @@
 // Entry point of every process of the program: the browser process started by the user, and the
-// runtime's subprocesses, started with a "--type=" switch.
+// runtime's subprocesses, which it starts as further copies of this executable with "--type=".
 #include "app/main_window.h"
 #include "app/restore_tab.h"
-#include "desktop/application.h"
+#include "desktop/gui_application.h"
+#include "desktop/startup_error.h"
+#include "rules/runtime_switches.h"
 #include "web/web_runtime.h"
 
 #include <QIcon>
 
 int main(int argc, char **argv)
 {
-    Application = new TApplication();
-    webRuntime = new WebEngineRuntime();
-    webRuntime->SetFlashEnabled(true);
-    webRuntime->SetFastUnload(true);
-    webRuntime->SetLocalesDirPath("cef/locales");
-    webRuntime->SetLocale("zh-CN");
-    webRuntime->SetAcceptLanguageList("zh-CN");
-    webRuntime->SetCache("cef/cache");
-    webRuntime->SetCookies("cef/cookies");
-    webRuntime->SetUserDataPath("cef/User Data");
-    webRuntime->SetDeleteCache(true);
-    webRuntime->SetDeleteCookies(true);
-    webRuntime->SetUserAgent("wexaapp");
+    WebEngineRuntime runtime(rules::programRuntimeSettings());
+    if (WebEngineRuntime::isSubprocess(argc, argv))
+        return runtime.runSubprocess(argc, argv);
 
-    int status = 0;
-    if (webRuntime->StartMainProcess(argc, argv)) {
-        Application->Initialize();
-        Application->SetIcon(QIcon(QStringLiteral(":/kelvora.png")));
-        Application->MainFormOnTaskBar = true;
-        Application->CreateForm(mainWindow);
-        Application->CreateForm(restoreTab);
-        Application->Run();
-    } else {
-        status = webRuntime->ExitCode();
+    if (const auto failure = runtime.checkFiles()) {
+        showStartupError(*failure);
+        return 1;
     }
+    if (!runtime.prepareBrowserProcess(argc, argv))
+        return 1;
 
-    delete webRuntime;
-    webRuntime = nullptr;
+    GuiApplication app(runtime.argc(), runtime.argv());
+    app.setWindowIcon(QIcon(QStringLiteral(":/kelvora.png")));
+    runtime.start();
+
+    MainWindow mainWindow(runtime);
+    RestoreTab restoreTab(mainWindow);
+    mainWindow.showAtStart();
+    const int status = app.exec();
+
+    // The browsers go before the windows, and the runtime stops with the application object.
+    runtime.shutdown();
     return status;
 }

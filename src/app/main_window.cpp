@@ -1,82 +1,171 @@
 #include "app/main_window.h"
 
-#include "desktop/fault_injection.h"
-#include "rules/browser_creation.h"
+#include "app/fault_injection.h"
+#include "desktop/window_system.h"
 #include "rules/login_state.h"
+#include "web/browser.h"
+#include "web/browser_host.h"
 
-MainWindow *mainWindow = nullptr;
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QSessionManager>
+#include <QShowEvent>
+#include <QVBoxLayout>
 
-const QString StartUrl = QStringLiteral(KELVORA_SERVICE_BASE_ADDRESS "/uiClassRoom/qrLogin");
+const QUrl StartPage(QStringLiteral(KELVORA_SERVICE_BASE_ADDRESS "/uiClassRoom/qrLogin"));
 
-namespace {
-
-// The window's one browser, created in its host panel on the runtime's global context.
-class MainBrowser : public rules::BrowserCreator {
-public:
-    explicit MainBrowser(MainWindow &form) : form_(form) {}
-    bool CreateBrowser() override
-    {
-        // Only in a fault-injection build: refused, as while the runtime is still starting, so the retry timer runs.
-        if (FaultActive("CreateBrowser"))
-            return false;
-        return form_.browser->CreateBrowser(form_.browserHost, QString(), nullptr, QString(), false);
-    }
-    bool Initialized() const override { return form_.browser->Initialized(); }
-
-private:
-    MainWindow &form_;
-};
-
-} // namespace
-
-MainWindow::MainWindow()
+MainWindow::MainWindow(WebEngineRuntime &runtime)
+    : exceptionHook_([this](QObject *sender, std::exception_ptr error) { onUnhandledException(sender, error); }),
+      browserHost_(new BrowserHost(this)), browser_(new Browser(runtime, browserHost_, this))
 {
-    LoadFormDefinition();
+    setWindowTitle(QStringLiteral("Kelvora"));
+    resize(686, 460);
+    setAttribute(Qt::WA_QuitOnClose, false);
+    QPalette background = palette();
+    background.setColor(QPalette::Window, palette().color(QPalette::Button));
+    setPalette(background);
+    setAutoFillBackground(true);
+    QFont tahoma(QStringLiteral("Tahoma"));
+    tahoma.setPixelSize(11);
+    setFont(tahoma);
+
+    auto *clientArea = new QVBoxLayout(this);
+    clientArea->setContentsMargins(0, 0, 0, 0);
+    clientArea->addWidget(browserHost_);
+
+    browserRetryTimer_.setInterval(1000);
+    connect(&browserRetryTimer_, &QTimer::timeout, this, &MainWindow::retryBrowserCreation);
+    connect(browser_, &Browser::navigationRequested, this, &MainWindow::onNavigation, Qt::DirectConnection);
+    // A log-off or shutdown asks the window, as closing it would.
+    connect(qGuiApp, &QGuiApplication::commitDataRequest, this, &MainWindow::onSessionEndQuery);
+
+    guarded(this, [this] { onCreated(); });
 }
 
-void MainWindow::onCreated(TObject *)
+void MainWindow::showAtStart()
+{
+    showMaximized();
+    raise();
+    activateWindow();
+}
+
+void MainWindow::onCreated()
 {
     FaultPoint("MainWindow.onCreated");
     signedIn_ = false;
 }
 
-void MainWindow::onShown(TObject *)
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        onShown();
+}
+
+void MainWindow::onShown()
 {
     FaultPoint("MainWindow.onShown");
-    browser->DefaultUrl = StartUrl;
-    MainBrowser browser(*this);
-    if (rules::firstCreationAttempt(browser))
-        browserRetryTimer->SetEnabled(true);
+    if (rules::firstCreationAttempt(*this) && !browserRetryTimer_.isActive())
+        browserRetryTimer_.start();
 }
 
-void MainWindow::retryBrowserCreation(TObject *)
+void MainWindow::retryBrowserCreation()
 {
     FaultPoint("MainWindow.retryBrowserCreation");
-    browserRetryTimer->SetEnabled(false);
-    MainBrowser browser(*this);
-    if (rules::retryCreationAttempt(browser))
-        browserRetryTimer->SetEnabled(true);
+    // Off first, so that the next attempt follows a full interval after this one. A handler that
+    // fails before this point leaves the timer running, and the attempts go on.
+    browserRetryTimer_.stop();
+    if (rules::retryCreationAttempt(*this))
+        browserRetryTimer_.start();
 }
 
-void MainWindow::onCloseQuery(TObject *, bool &)
+bool MainWindow::requestBrowser()
 {
-    FaultPoint("MainWindow.onCloseQuery");
-    Application->Terminate();
+    // Only in a fault-injection build: refused, as while the runtime is still starting, so the retry timer runs.
+    if (FaultActive("CreateBrowser"))
+        return false;
+    return browser_->create(StartPage);
 }
 
-void MainWindow::onUnhandledException(TObject *, std::exception_ptr)
+bool MainWindow::browserExists() const
 {
-    // Errors are not reported to the user; the loop goes on with the next message.
+    return browser_->exists();
 }
 
-void MainWindow::onNavigation(TObject *, QWebEnginePage *, const TCefFrame &, const TCefRequest &request, bool,
-                                   bool &)
+void MainWindow::onNavigation(const QUrl &url)
 {
     FaultPoint("MainWindow.onNavigation");
-    const QString &address = request.Url;
+    const QString address = url.toString(QUrl::FullyEncoded);
     const std::u16string_view text(reinterpret_cast<const char16_t *>(address.utf16()),
                                    static_cast<std::size_t>(address.size()));
     // This runtime reports navigations on the main thread, so the window is changed right here.
     if (rules::watchNavigation(signedIn_, text) == rules::NavigationOutcome::Minimise)
-        SetWindowState(wsMinimized);
+        minimise();
+}
+
+void MainWindow::minimise()
+{
+    if (isVisible() && !isMinimized())
+        showMinimized();
+}
+
+void MainWindow::restoreMaximised()
+{
+    // As the task bar brings back a minimised application...
+    if (WindowSystem::isIconic(winId())) {
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+        show();
+        raise();
+        activateWindow();
+    }
+    // ...then maximised; a window that already is maximised gets no command at all.
+    maximise();
+}
+
+void MainWindow::maximise()
+{
+    const Qt::WindowStates state = windowState();
+    if (!(state & Qt::WindowMinimized) && (state & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return;
+    showMaximized();
+    raise();
+    activateWindow();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (mayClose())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void MainWindow::onSessionEndQuery(QSessionManager &manager)
+{
+    if (!mayClose())
+        manager.cancel();
+}
+
+bool MainWindow::mayClose()
+{
+    try {
+        onCloseQuery();
+        return true;
+    } catch (...) {
+        // A handler that failed has not agreed: closing anyway could hide the window and leave the program running.
+        handleEscapedException(this, std::current_exception());
+        return false;
+    }
+}
+
+void MainWindow::onCloseQuery()
+{
+    FaultPoint("MainWindow.onCloseQuery");
+    // Closing the main window ends the program, even with the restore tab still on screen.
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void MainWindow::onUnhandledException(QObject *, std::exception_ptr)
+{
+    // Errors are not reported to the user; the loop goes on with the next event.
 }

@@ -1,36 +1,58 @@
-// The main window: the whole client area is the browser, opened on the service's QR login page.
+// The main window: its whole client area is the browser, opened on the service's QR login page.
+// It minimises itself when a signed-in user is sent back to that page.
 #pragma once
 
-#include "desktop/application.h"
-#include "web/browser.h"
-#include "desktop/form.h"
-#include "desktop/timer.h"
+#include "desktop/exception_policy.h"
+#include "rules/browser_creation.h"
 
-#include <QString>
+#include <QTimer>
+#include <QUrl>
+#include <QWidget>
 
-extern const QString StartUrl;
+class Browser;
+class BrowserHost;
+class QSessionManager;
+class WebEngineRuntime;
 
-class MainWindow : public TForm {
+// The service's QR-code login page, where the browser starts.
+extern const QUrl StartPage;
+
+class MainWindow : public QWidget, private rules::BrowserCreator {
+    Q_OBJECT
 public:
-    MainWindow();
+    explicit MainWindow(WebEngineRuntime &runtime);
 
-    TApplicationEvents *applicationEvents = nullptr;
-    BrowserHost *browserHost = nullptr;
-    Browser *browser = nullptr;
-    TTimer *browserRetryTimer = nullptr;
+    // Maximised and active, as the program starts.
+    void showAtStart();
+    // Brings the window back from the minimised state, maximised and active; a maximised window
+    // is left as it is.
+    void restoreMaximised();
 
-    void onShown(TObject *Sender);
-    void onCreated(TObject *Sender);
-    void onCloseQuery(TObject *Sender, bool &CanClose);
-    void onUnhandledException(TObject *Sender, std::exception_ptr E);
-    void onNavigation(TObject *Sender, QWebEnginePage *browser, const TCefFrame &frame,
-                               const TCefRequest &request, bool isRedirect, bool &Result);
-    void retryBrowserCreation(TObject *Sender);
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private slots:
+    void onCreated();
+    void onShown();
+    void retryBrowserCreation();
+    void onNavigation(const QUrl &url);
+    void onSessionEndQuery(QSessionManager &manager);
 
 private:
-    void LoadFormDefinition();
+    void onCloseQuery();
+    bool mayClose();
+    void onUnhandledException(QObject *sender, std::exception_ptr error);
+    void minimise();
+    void maximise();
 
-    bool signedIn_ = false;
+    // What the browser-creation rules ask of the browser.
+    bool requestBrowser() override;
+    bool browserExists() const override;
+
+    ExceptionHook exceptionHook_;
+    BrowserHost *browserHost_;
+    Browser *browser_;
+    QTimer browserRetryTimer_;
+    bool signedIn_ = false;  // a sign-in has been seen since the window was created
 };
-
-extern MainWindow *mainWindow;

@@ -1,29 +1,41 @@
-// The floating restore tab: a small logo at the right edge of the work area that brings the main window back.
+// The restore tab: a small round-cornered logo, half beyond the right edge of the work area, that
+// slides into view under the pointer and brings the main window back when clicked. Its monitor
+// shows it while the main window is minimised or not in front, and hides it otherwise.
 #pragma once
 
-#include "desktop/form.h"
-#include "desktop/image.h"
-#include "desktop/timer.h"
+#include "rules/tab_geometry.h"
 
-class RestoreTab : public TForm {
+#include <QRegion>
+#include <QTimer>
+#include <QWidget>
+
+class LogoWidget;
+class MainWindow;
+
+class RestoreTab : public QWidget {
+    Q_OBJECT
 public:
-    RestoreTab();
+    explicit RestoreTab(MainWindow &mainWindow);
 
-    LogoWidget *logo = nullptr;
-    TTimer *monitorTimer = nullptr;
+protected:
+    void showEvent(QShowEvent *event) override;
 
-    void onCreated(TObject *Sender);
-    void onClick(TObject *Sender);
-    void onLogoClick(TObject *Sender);
-    void onPointerEnter(TObject *Sender);
-    void onPointerMove(TObject *Sender, Qt::KeyboardModifiers Shift, int X, int Y);
-    void onPointerLeave(TObject *Sender);
-    void onMonitorTick(TObject *Sender);
+private slots:
+    void onCreated();
+    void onPointerEnter();
+    void onPointerMove();
+    void onPointerLeave();
+    void onClick();
+    void onMonitorTick();
 
 private:
-    void LoadFormDefinition();
-    void PlaceDocked();
-    void PlaceSlidOut();
-};
+    void placeDocked();
+    void placeSlidOut();
+    void placeAt(rules::Point position);
+    void updateShape();
 
-extern RestoreTab *restoreTab;
+    MainWindow &mainWindow_;
+    LogoWidget *logo_;
+    QTimer monitorTimer_;
+    QRegion roundedCorners_;
+};

@@ -6,30 +6,30 @@
 #include <QScreen>
 #include <QWidget>
 
-namespace windowsystem {
+namespace WindowSystem {
 
-unsigned long WindowOf(const QWidget *window)
+WId windowOf(const QWidget *widget)
 {
-    return window ? static_cast<unsigned long>(window->window()->winId()) : 0;
+    return widget ? widget->window()->winId() : 0;
 }
 
-unsigned long GetActiveWindow()
+WId activeWindowOfApplication()
 {
-    return WindowOf(QApplication::activeWindow());
+    return windowOf(QApplication::activeWindow());
 }
 
-QPoint GetCursorPos()
+QPoint pointerPosition()
 {
     return QCursor::pos();
 }
 
-QRect WorkArea()
+QRect workArea()
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry() : QRect();
 }
 
-void ShowNoActivate(QWidget *window)
+void showWithoutActivating(QWidget *window)
 {
     window->setAttribute(Qt::WA_ShowWithoutActivating);
     if (window->isMinimized())
@@ -38,4 +38,4 @@ void ShowNoActivate(QWidget *window)
         window->show();
 }
 
-} // namespace windowsystem
+}  // namespace WindowSystem

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <memory>
 
-namespace windowsystem {
+namespace WindowSystem {
 namespace {
 
 constexpr uint32_t IconicState = 3;        // ICCCM WM_STATE
@@ -71,7 +71,7 @@ void sendNetWmState(xcb_connection_t *c, xcb_window_t window, const char *first,
 
 } // namespace
 
-bool DisplayAvailable()
+bool displayAvailable()
 {
     xcb_connection_t *c = xcb_connect(nullptr, nullptr);
     const bool ok = c && !xcb_connection_has_error(c);
@@ -80,16 +80,15 @@ bool DisplayAvailable()
     return ok;
 }
 
-bool IsIconic(const QWidget *window)
+bool isIconic(WId window)
 {
     xcb_connection_t *c = connection();
     if (!c || !window)
         return false;
-    const xcb_window_t id = WindowOf(window);
-    return cardinalProperty(c, id, atom(c, "WM_STATE"), 0) == IconicState;
+    return cardinalProperty(c, window, atom(c, "WM_STATE"), 0) == IconicState;
 }
 
-unsigned long GetForegroundWindow()
+WId activeWindow()
 {
     xcb_connection_t *c = connection();
     if (!c)
@@ -97,24 +96,24 @@ unsigned long GetForegroundWindow()
     return cardinalProperty(c, rootWindow(c), atom(c, "_NET_ACTIVE_WINDOW"), XCB_WINDOW_NONE);
 }
 
-void RaiseTopmost(QWidget *window)
+void raiseAbove(QWidget *window)
 {
     xcb_connection_t *c = connection();
     if (!c)
         return;
     // Something may have taken the window out of the above layer; ask for it again, then restack.
     if (window->isVisible())
-        sendNetWmState(c, WindowOf(window), "_NET_WM_STATE_ABOVE", nullptr);
+        sendNetWmState(c, windowOf(window), "_NET_WM_STATE_ABOVE", nullptr);
     window->raise();
     xcb_flush(c);
 }
 
-void SkipTaskbar(QWidget *window)
+void skipTaskbarAndPager(QWidget *window)
 {
     xcb_connection_t *c = connection();
     if (!c)
         return;
-    const xcb_window_t id = WindowOf(window);
+    const xcb_window_t id = windowOf(window);
     if (window->isVisible()) {
         sendNetWmState(c, id, "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER");
     } else {
@@ -125,4 +124,4 @@ void SkipTaskbar(QWidget *window)
     xcb_flush(c);
 }
 
-} // namespace windowsystem
+}  // namespace WindowSystem

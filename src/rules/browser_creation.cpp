@@ -4,14 +4,14 @@ namespace rules {
 
 bool firstCreationAttempt(BrowserCreator &browser)
 {
-    return !browser.CreateBrowser();
+    return !browser.requestBrowser();
 }
 
 bool retryCreationAttempt(BrowserCreator &browser)
 {
     // An accepted request ends the retries even before the browser is reported created; a refusal
     // because a browser already exists ends them too.
-    return !browser.CreateBrowser() && !browser.Initialized();
+    return !browser.requestBrowser() && !browser.browserExists();
 }
 
 }  // namespace rules

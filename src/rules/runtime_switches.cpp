@@ -10,19 +10,19 @@ std::vector<std::string> hookSwitches(const RuntimeSettings &settings)
             switches.emplace_back(name);
     };
     // The system's Flash plug-in is used, so no plug-in path or version is passed.
-    addIf(settings.FlashEnabled, "--enable-accelerated-plugins");
-    addIf(settings.FlashEnabled, "--enable-system-flash");
-    addIf(settings.FlashEnabled && settings.EnableGPU, "--enable-gpu-plugin");
-    addIf(settings.EnableSpellingService, "--enable-spelling-service=1");
-    addIf(settings.EnableMediaStream, "--enable-media-stream=1");
-    addIf(settings.EnableSpeechInput, "--enable-speech-input=1");
-    addIf(!settings.EnableGPU, "--disable-gpu");
-    addIf(!settings.EnableGPU, "--disable-gpu-compositing");
-    addIf(settings.SmoothScrolling, "--enable-smooth-scrolling");
-    addIf(settings.DisableGPUCache, "--disable-gpu-shader-disk-cache");
-    addIf(settings.DisableSafeBrowsing, "--safebrowsing-disable-auto-update");
-    addIf(settings.MuteAudio, "--mute-audio");
-    addIf(settings.FastUnload, "--enable-fast-unload");
+    addIf(settings.flashEnabled, "--enable-accelerated-plugins");
+    addIf(settings.flashEnabled, "--enable-system-flash");
+    addIf(settings.flashEnabled && settings.enableGpu, "--enable-gpu-plugin");
+    addIf(settings.enableSpellingService, "--enable-spelling-service=1");
+    addIf(settings.enableMediaStream, "--enable-media-stream=1");
+    addIf(settings.enableSpeechInput, "--enable-speech-input=1");
+    addIf(!settings.enableGpu, "--disable-gpu");
+    addIf(!settings.enableGpu, "--disable-gpu-compositing");
+    addIf(settings.smoothScrolling, "--enable-smooth-scrolling");
+    addIf(settings.disableGpuCache, "--disable-gpu-shader-disk-cache");
+    addIf(settings.disableSafeBrowsing, "--safebrowsing-disable-auto-update");
+    addIf(settings.muteAudio, "--mute-audio");
+    addIf(settings.fastUnload, "--enable-fast-unload");
     return switches;
 }
 

@@ -5,34 +5,55 @@
 
 namespace rules {
 
+// The browser runtime's settings. The defaults shown are the runtime's own; the program writes the
+// first eleven (programRuntimeSettings) and relies on the defaults of the rest.
 struct RuntimeSettings {
-    // Written by the program (defaults shown are the runtime object's defaults).
-    bool FlashEnabled = true;
-    bool FastUnload = false;
-    std::string LocalesDirPath;      // stored resolved
-    std::string Locale;
-    std::string AcceptLanguageList;
-    std::string Cache;
-    std::string Cookies;
-    std::string UserDataPath;
-    bool DeleteCache = false;
-    bool DeleteCookies = false;
-    std::string UserAgent;
-    // Defaults the program leaves in force.
-    bool EnableGPU = false;
-    bool EnableSpellingService = true;
-    bool EnableMediaStream = true;
-    bool EnableSpeechInput = true;
-    bool SmoothScrolling = false;
-    bool DisableGPUCache = false;
-    bool DisableSafeBrowsing = false;
-    bool MuteAudio = false;
-    bool PersistSessionCookies = false;
-    bool PersistUserPreferences = false;
-    bool CommandLineArgsDisabled = false;
-    bool IgnoreCertificateErrors = false;
-    int RemoteDebuggingPort = 0;
+    bool flashEnabled = true;
+    bool fastUnload = false;
+    std::string localesDirPath;  // stored resolved against the program's folder
+    std::string locale;
+    std::string acceptLanguageList;
+    std::string cache;
+    std::string cookies;
+    std::string userDataPath;
+    bool deleteCache = false;
+    bool deleteCookies = false;
+    std::string userAgent;
+
+    bool enableGpu = false;
+    bool enableSpellingService = true;
+    bool enableMediaStream = true;
+    bool enableSpeechInput = true;
+    bool smoothScrolling = false;
+    bool disableGpuCache = false;
+    bool disableSafeBrowsing = false;
+    bool muteAudio = false;
+    bool persistSessionCookies = false;
+    bool persistUserPreferences = false;
+    bool commandLineArgsDisabled = false;
+    bool ignoreCertificateErrors = false;
+    int remoteDebuggingPort = 0;
 };
+
+// The values the program writes, in the order it writes them. Folders are relative to the working
+// folder, but the locale folder to the program's. flashEnabled and fastUnload only add switches,
+// which Qt WebEngine ignores: it has no Flash and no fast unload.
+inline RuntimeSettings programRuntimeSettings()
+{
+    return {
+        .flashEnabled = true,
+        .fastUnload = true,
+        .localesDirPath = "cef/locales",
+        .locale = "zh-CN",
+        .acceptLanguageList = "zh-CN",
+        .cache = "cef/cache",
+        .cookies = "cef/cookies",
+        .userDataPath = "cef/User Data",
+        .deleteCache = true,
+        .deleteCookies = true,
+        .userAgent = "wexaapp",
+    };
+}
 
 // The switches the command-line hook appends, in order, e.g. "--enable-fast-unload", "--enable-spelling-service=1".
 std::vector<std::string> hookSwitches(const RuntimeSettings &settings);

@@ -1,62 +1,37 @@
-// The browser component and the panel that hosts its browser.
+// The main window's browser: one view in a host panel, created once the runtime is ready, and
+// every navigation of its pages, pop-ups included, reported before it starts.
 #pragma once
 
-#include "desktop/application.h"
-
+#include <QObject>
 #include <QPointer>
-#include <QString>
-#include <QWidget>
+#include <QUrl>
 
-#include <functional>
-
-class QWebEngineProfile;
-class QWebEngineView;
+class BrowserHost;
 class QWebEnginePage;
-class BrowserPage;
-
-// The host panel: keeps its browser filling the whole panel and passes the keyboard focus on to it.
-class BrowserHost : public QWidget {
-public:
-    explicit BrowserHost(QWidget *owner);
-    void SetBrowser(QWidget *browser);
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
-private:
-    QPointer<QWidget> browser_;
-};
-
-struct TCefFrame {
-    bool IsMain = true;
-};
-
-struct TCefRequest {
-    QString Url;  // the full address, as the runtime reports it
-};
+class QWebEngineView;
+class WebEngineRuntime;
 
 class Browser : public QObject {
+    Q_OBJECT
 public:
-    explicit Browser(QObject *owner);
+    Browser(WebEngineRuntime &runtime, BrowserHost *host, QObject *parent);
 
-    QString DefaultUrl = QStringLiteral("about:blank");
+    // Asks for the browser, loading `startPage`. Refused (false, nothing done) while the runtime is not
+    // ready or a browser exists. Never throws. Nothing here ever closes the browser.
+    bool create(const QUrl &startPage);
+    bool exists() const { return !view_.isNull(); }
 
-    // Asks for the one browser of this component inside `aBrowserParent`; refused (false, nothing done) while
-    // the runtime is not ready or while a browser exists. Never throws. Nothing here ever closes the browser.
-    bool CreateBrowser(BrowserHost *aBrowserParent, const QString &aWindowName = {},
-                       QWebEngineProfile *aContext = nullptr, const QString &aCookiesPath = {},
-                       bool aPersistSessionCookies = false);
-    bool Initialized() const { return !browser_.isNull(); }
+    // Called by the pages, from inside the runtime, before each navigation goes ahead.
+    void reportNavigation(const QUrl &url);
+    // A pop-up gets a top-level window of its own with a page of the same kind.
+    QWebEnginePage *createPopup();
 
-    // Raised before every navigation of this component's browsers, pop-ups included; Result true cancels.
-    std::function<void(TObject *Sender, QWebEnginePage *browser, const TCefFrame &frame,
-                       const TCefRequest &request, bool isRedirect, bool &Result)>
-        OnBeforeBrowse;
-
-    // Used by the browsers' pages.
-    bool BeforeBrowse(QWebEnginePage *page, const QUrl &url, bool isMainFrame, bool isRedirect);
-    QWebEnginePage *CreatePopup(QWebEngineProfile *profile);
+signals:
+    // Every navigation of every frame of the browser's pages, redirect steps included.
+    void navigationRequested(const QUrl &url);
 
 private:
-    QPointer<QWidget> browser_;  // the browser's view
+    WebEngineRuntime &runtime_;
+    BrowserHost *host_;
+    QPointer<QWebEngineView> view_;
 };

@@ -1,16 +1,16 @@
 #include "web/web_runtime.h"
 
-#include "desktop/application.h"
-#include "web/runtime_distribution.h"
 #include "desktop/window_system.h"
 #include "rules/folder_deletion.h"
 #include "rules/locale_folder.h"
 #include "rules/prestart_check.h"
+#include "web/runtime_distribution.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QLoggingCategory>
-#include <QMessageBox>
 #include <QWebEngineProfile>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QtWebEngineCore/private/qtwebenginecoreglobal_p.h>
 #include <qtwebenginecoreglobal.h>
 
@@ -20,8 +20,6 @@
 #include <iostream>
 #include <unistd.h>
 
-WebEngineRuntime *webRuntime = nullptr;
-
 namespace {
 
 std::filesystem::path executablePath()
@@ -29,14 +27,6 @@ std::filesystem::path executablePath()
     std::error_code error;
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
     return error ? std::filesystem::path("./kelvora") : exe;
-}
-
-bool isSubprocess(int argc, char **argv)
-{
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "--type=", 7) == 0)
-            return true;
-    return false;
 }
 
 QString absoluteFromWorkingFolder(const std::string &relative)
@@ -58,62 +48,93 @@ QWebEngineProfile *createProfileIn(const QString &userDataFolder)
     return profile;
 }
 
-} // namespace
+// Every request carries the do-not-track signal.
+class DoNotTrack : public QWebEngineUrlRequestInterceptor {
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override { info.setHttpHeader("DNT", "1"); }
+};
 
-WebEngineRuntime::WebEngineRuntime()
-    : executable_(executablePath().string()), programFolder_(executablePath().parent_path().string() + "/")
+}  // namespace
+
+WebEngineRuntime::WebEngineRuntime(const rules::RuntimeSettings &settings)
+    : settings_(settings), executable_(executablePath().string()),
+      programFolder_(executablePath().parent_path().string() + "/")
 {
     fedisableexcept(FE_ALL_EXCEPT);
+    settings_.localesDirPath = rules::resolveLocalesDirPath(settings.localesDirPath, programFolder_);
 }
 
 WebEngineRuntime::~WebEngineRuntime()
 {
-    if (!shutdownMark_)
-        return;
-    // Pages must go before their profile, and the profile before the runtime stops with the application object.
-    for (const QPointer<QWidget> &browser : browsers_)
-        delete browser.data();
-    delete profile_;
-    profile_ = nullptr;
-    delete qApp;
+    shutdown();
 }
 
-void WebEngineRuntime::SetLocalesDirPath(const std::string &value)
+bool WebEngineRuntime::isSubprocess(int argc, char **argv)
 {
-    settings_.LocalesDirPath = rules::resolveLocalesDirPath(value, programFolder_);
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--type=", 7) == 0)
+            return true;
+    return false;
 }
 
-bool WebEngineRuntime::StartMainProcess(int argc, char **argv)
+std::optional<std::string> WebEngineRuntime::checkFiles() const
 {
-    const bool browserProcess = !isSubprocess(argc, argv);
     const rules::CheckResult check = rules::checkRuntimeFiles(runtime_distribution::Files(), programFolder_,
-                                                              settings_.LocalesDirPath, qWebEngineVersion());
-    if (check.failure != rules::CheckFailure::None) {
-        reportCheckFailure(check.message, browserProcess);
-        return false;
-    }
+                                                              settings_.localesDirPath, qWebEngineVersion());
+    if (check.failure == rules::CheckFailure::None)
+        return std::nullopt;
+    return check.message;
+}
 
+int WebEngineRuntime::runSubprocess(int argc, char **argv)
+{
+    if (const auto failure = checkFiles()) {
+        std::cerr << *failure << std::endl;
+        return 1;
+    }
     prepareEnvironment();
-    if (!browserProcess) {
-        // The runtime's logging is off; in a subprocess that is all Qt would print.
-        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
-        std::vector<std::string> args(argv, argv + argc);
-        for (const std::string &sw : rules::hookSwitches(settings_))
-            args.push_back(sw);
-        std::vector<const char *> pointers;
-        for (const std::string &arg : args)
-            pointers.push_back(arg.c_str());
-        pointers.push_back(nullptr);
-        exitCode_ = QtWebEngineCore::processMain(static_cast<int>(args.size()), pointers.data());
+    // The runtime's logging is off; in a subprocess that is all Qt would print.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    std::vector<std::string> args(argv, argv + argc);
+    for (const std::string &sw : rules::hookSwitches(settings_))
+        args.push_back(sw);
+    std::vector<const char *> pointers;
+    for (const std::string &arg : args)
+        pointers.push_back(arg.c_str());
+    pointers.push_back(nullptr);
+    return QtWebEngineCore::processMain(static_cast<int>(args.size()), pointers.data());
+}
+
+bool WebEngineRuntime::prepareBrowserProcess(int argc, char **argv)
+{
+    prepareEnvironment();
+    if (settings_.deleteCache)
+        rules::deleteFolderTree(settings_.cache);
+    if (settings_.deleteCookies)
+        rules::deleteFolderTree(settings_.cookies);
+
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");  // the restore tab needs to place itself and stay on top
+    if (qgetenv("QT_QPA_PLATFORM") == "xcb" && !WindowSystem::displayAvailable()) {
+        std::cerr << "kelvora: cannot open the display" << std::endl;
         return false;
     }
+    if (geteuid() == 0)
+        std::cerr << "kelvora: running as root, so Chromium's sandbox is off" << std::endl;
 
-    shutdownMark_ = true;
-    if (settings_.DeleteCache)
-        rules::deleteFolderTree(settings_.Cache);
-    if (settings_.DeleteCookies)
-        rules::deleteFolderTree(settings_.Cookies);
-    return initializeBrowserProcess(argc, argv);
+    // Qt hands Chromium only what follows --webEngineArgs.
+    arguments_ = {argv[0], "--webEngineArgs"};
+    for (const std::string &sw : switches(argc, argv))
+        arguments_.push_back(sw);
+    for (std::string &arg : arguments_)
+        argv_.push_back(arg.data());
+    argv_.push_back(nullptr);
+    argc_ = static_cast<int>(arguments_.size());
+
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
+    return true;
 }
 
 void WebEngineRuntime::prepareEnvironment() const
@@ -121,86 +142,64 @@ void WebEngineRuntime::prepareEnvironment() const
     // The runtime's subprocesses are further copies of this executable.
     qputenv("QTWEBENGINEPROCESS_PATH", QByteArray::fromStdString(executable_));
     qputenv("QTWEBENGINE_RESOURCES_PATH", QByteArray::fromStdString(programFolder_));
-    const std::string locales = settings_.LocalesDirPath.empty() ? programFolder_ + "locales" : settings_.LocalesDirPath;
+    const std::string locales = settings_.localesDirPath.empty() ? programFolder_ + "locales" : settings_.localesDirPath;
     qputenv("QTWEBENGINE_LOCALES_PATH", QByteArray::fromStdString(locales));
-    // These would replace the switches above, or open a debugging port.
+    // These would replace the switches below, or open a debugging port.
     qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     qunsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 }
 
-std::vector<std::string> WebEngineRuntime::runtimeSwitches(int argc, char **argv) const
+std::vector<std::string> WebEngineRuntime::switches(int argc, char **argv) const
 {
-    std::vector<std::string> switches(argv + 1, argv + argc);
+    // The program's own switches first, so that the hook's follow them as in every subprocess.
+    std::vector<std::string> result(argv + 1, argv + argc);
     for (const std::string &sw : rules::hookSwitches(settings_))
-        switches.push_back(sw);
-    if (!settings_.Locale.empty())
-        switches.push_back("--lang=" + settings_.Locale);
-    // The browser component's network defaults; this runtime takes them only as switches at start.
-    switches.push_back("--no-proxy-server");
-    switches.push_back("--no-pings");
-    return switches;
+        result.push_back(sw);
+    if (!settings_.locale.empty())
+        result.push_back("--lang=" + settings_.locale);
+    // Direct connections whatever the system's proxy, and no hyperlink-auditing pings: this runtime
+    // takes both only as switches at start.
+    result.push_back("--no-proxy-server");
+    result.push_back("--no-pings");
+    return result;
 }
 
-bool WebEngineRuntime::initializeBrowserProcess(int argc, char **argv)
+void WebEngineRuntime::start()
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "xcb");  // the restore tab needs to place itself and stay on top
-    if (qgetenv("QT_QPA_PLATFORM") == "xcb" && !windowsystem::DisplayAvailable()) {
-        std::cerr << "kelvora: cannot open the display" << std::endl;
-        return false;
-    }
-    if (geteuid() == 0)
-        std::cerr << "kelvora: running as root, so Chromium's sandbox is off" << std::endl;
-
-    argStorage_ = {argv[0], "--webEngineArgs"};
-    for (const std::string &sw : runtimeSwitches(argc, argv))
-        argStorage_.push_back(sw);
-    for (std::string &arg : argStorage_)
-        argv_.push_back(arg.data());
-    argv_.push_back(nullptr);
-    argc_ = static_cast<int>(argStorage_.size());
-
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
-    new GuiApplication(argc_, argv_.data());
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webengine*=false\njs=false"));
 
-    const QString userData = settings_.UserDataPath.empty() ? QString() : absoluteFromWorkingFolder(settings_.UserDataPath);
+    const QString userData = settings_.userDataPath.empty() ? QString() : absoluteFromWorkingFolder(settings_.userDataPath);
     profile_ = createProfileIn(userData);
-    if (!settings_.UserAgent.empty())
-        profile_->setHttpUserAgent(QString::fromStdString(settings_.UserAgent));
-    if (!settings_.AcceptLanguageList.empty())
-        profile_->setHttpAcceptLanguage(QString::fromStdString(settings_.AcceptLanguageList));
-    if (!settings_.Cache.empty())
-        profile_->setCachePath(absoluteFromWorkingFolder(settings_.Cache));
+    if (!settings_.userAgent.empty())
+        profile_->setHttpUserAgent(QString::fromStdString(settings_.userAgent));
+    if (!settings_.acceptLanguageList.empty())
+        profile_->setHttpAcceptLanguage(QString::fromStdString(settings_.acceptLanguageList));
+    if (!settings_.cache.empty())
+        profile_->setCachePath(absoluteFromWorkingFolder(settings_.cache));
     profile_->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
+    profile_->setUrlRequestInterceptor(new DoNotTrack(profile_));
+    // Qt creates the context on this thread, synchronously: it is initialised by now.
     contextInitialized();
-    return true;
 }
 
 void WebEngineRuntime::contextInitialized()
 {
-    if (!settings_.Cookies.empty()) {
-        profile_->setPersistentStoragePath(absoluteFromWorkingFolder(settings_.Cookies));
-        profile_->setPersistentCookiesPolicy(settings_.PersistSessionCookies ? QWebEngineProfile::ForcePersistentCookies
+    if (!settings_.cookies.empty()) {
+        profile_->setPersistentStoragePath(absoluteFromWorkingFolder(settings_.cookies));
+        profile_->setPersistentCookiesPolicy(settings_.persistSessionCookies ? QWebEngineProfile::ForcePersistentCookies
                                                                              : QWebEngineProfile::AllowPersistentCookies);
     }
-    contextInitialized_.store(true, std::memory_order_release);
+    ready_.store(true, std::memory_order_release);
 }
 
-void WebEngineRuntime::reportCheckFailure(const std::string &message, bool browserProcess) const
+void WebEngineRuntime::shutdown()
 {
-    std::cerr << message << std::endl;
-    if (!browserProcess || !windowsystem::DisplayAvailable())
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    int argc = 1;
-    char name[] = "kelvora";
-    char *argv[] = {name, nullptr};
-    GuiApplication app(argc, argv);
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), QString::fromStdString(message), QMessageBox::Ok);
-    box.exec();
+    // Pages must go before their profile.
+    for (const QPointer<QWidget> &browser : browsers_)
+        delete browser.data();
+    browsers_.clear();
+    delete profile_;
+    profile_ = nullptr;
 }

@@ -1,13 +1,15 @@
-// The browser runtime object: its settings, the start of the runtime in both process roles, and its shutdown.
+// Qt WebEngine as the program runs it: its settings, the two roles of the one executable (the
+// browser process, and the subprocesses the runtime starts with "--type="), the pre-start check of
+// its files, the browser folders, the profile with every network default, and the shutdown.
 #pragma once
 
 #include "rules/runtime_switches.h"
 
 #include <QPointer>
-#include <QString>
 #include <QWidget>
 
 #include <atomic>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,57 +17,57 @@ class QWebEngineProfile;
 
 class WebEngineRuntime {
 public:
-    WebEngineRuntime();
+    explicit WebEngineRuntime(const rules::RuntimeSettings &settings);
     ~WebEngineRuntime();
     WebEngineRuntime(const WebEngineRuntime &) = delete;
     WebEngineRuntime &operator=(const WebEngineRuntime &) = delete;
 
-    void SetFlashEnabled(bool value) { settings_.FlashEnabled = value; }
-    void SetFastUnload(bool value) { settings_.FastUnload = value; }
-    void SetLocalesDirPath(const std::string &value);  // resolved against the program's folder
-    void SetLocale(const std::string &value) { settings_.Locale = value; }
-    void SetAcceptLanguageList(const std::string &value) { settings_.AcceptLanguageList = value; }
-    void SetCache(const std::string &value) { settings_.Cache = value; }
-    void SetCookies(const std::string &value) { settings_.Cookies = value; }
-    void SetUserDataPath(const std::string &value) { settings_.UserDataPath = value; }
-    void SetDeleteCache(bool value) { settings_.DeleteCache = value; }
-    void SetDeleteCookies(bool value) { settings_.DeleteCookies = value; }
-    void SetUserAgent(const std::string &value) { settings_.UserAgent = value; }
-    const rules::RuntimeSettings &Settings() const { return settings_; }
+    // True when the runtime started this process for work of its own ("--type=" on the command line).
+    static bool isSubprocess(int argc, char **argv);
 
-    // True only in the browser process once the runtime has started; false in a subprocess, after its
-    // work, and on every failure.
-    bool StartMainProcess(int argc, char **argv);
+    // The pre-start check of the runtime's files: the message to show, or nothing when all are there.
+    std::optional<std::string> checkFiles() const;
 
-    bool GlobalContextInitialized() const { return contextInitialized_.load(std::memory_order_acquire); }
+    // The subprocess role: the runtime's work in this process. Returns the process's exit status.
+    int runSubprocess(int argc, char **argv);
 
-    // The status the process ends with when StartMainProcess returned false: a subprocess's own, or 1 after a failure.
-    int ExitCode() const { return exitCode_; }
+    // The browser process, before the application object exists: the environment, the runtime's
+    // switches and the cache and cookie folders deleted. False when the process cannot go on.
+    bool prepareBrowserProcess(int argc, char **argv);
 
-    // The runtime's global request context, for browsers created without one of their own.
-    QWebEngineProfile *GlobalContext() const { return profile_; }
+    // The command line for the application object: the program's arguments and the runtime's
+    // switches, handed on to Chromium. Valid while the runtime lives.
+    int &argc() { return argc_; }
+    char **argv() { return argv_.data(); }
 
-    // Browsers still open at shutdown are released before the runtime stops.
-    void TrackBrowser(QWidget *browserView) { browsers_.emplace_back(browserView); }
+    // Once the application object exists: the profile, with its folders and network defaults.
+    void start();
+
+    // Browsers can be created from now on.
+    bool isReady() const { return ready_.load(std::memory_order_acquire); }
+
+    // The profile every browser of the program uses.
+    QWebEngineProfile *profile() const { return profile_; }
+
+    // A browser view still open when the event loop ends is released before the runtime stops.
+    void trackBrowser(QWidget *view) { browsers_.emplace_back(view); }
+
+    // After the event loop: releases the browsers, then the profile. The runtime itself stops with
+    // the application object.
+    void shutdown();
 
 private:
-    bool initializeBrowserProcess(int argc, char **argv);
     void prepareEnvironment() const;
-    std::vector<std::string> runtimeSwitches(int argc, char **argv) const;
-    void reportCheckFailure(const std::string &message, bool browserProcess) const;
+    std::vector<std::string> switches(int argc, char **argv) const;
     void contextInitialized();
 
     rules::RuntimeSettings settings_;
     std::string executable_;
     std::string programFolder_;  // with a trailing '/'
-    bool shutdownMark_ = false;
-    int exitCode_ = 1;
-    std::atomic<bool> contextInitialized_{false};
+    std::atomic<bool> ready_{false};
     QWebEngineProfile *profile_ = nullptr;
     std::vector<QPointer<QWidget>> browsers_;
-    std::vector<std::string> argStorage_;
+    std::vector<std::string> arguments_;
     std::vector<char *> argv_;
     int argc_ = 0;
 };
-
-extern WebEngineRuntime *webRuntime;

@@ -1,7 +1,6 @@
-// Exceptions escaping event handlers go to the application's handler, never to the user, and the loop goes on.
-#include "desktop/application.h"
-#include "desktop/form.h"
-#include "desktop/timer.h"
+// Exceptions escaping event handlers go to the installed handler, never to the user, and the loop goes on.
+#include "desktop/exception_policy.h"
+#include "desktop/gui_application.h"
 
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -12,27 +11,15 @@
 
 namespace {
 
-struct Harness {
-    Harness()
-    {
-        Application = new TApplication();
-        events = new TApplicationEvents(nullptr);
-        events->OnException = [this](TObject *, std::exception_ptr e) {
-            try {
-                std::rethrow_exception(e);
-            } catch (const std::exception &error) {
-                handled.push_back(error.what());
-            }
-        };
-    }
-    ~Harness()
-    {
-        delete events;
-        delete Application;
-        Application = nullptr;
-    }
-    TApplicationEvents *events;
-    std::vector<std::string> handled;
+struct Handled {
+    std::vector<std::string> messages;
+    ExceptionHook hook{[this](QObject *, std::exception_ptr e) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::exception &error) {
+            messages.push_back(error.what());
+        }
+    }};
 };
 
 void runLoopFor(int milliseconds)
@@ -41,53 +28,48 @@ void runLoopFor(int milliseconds)
     qApp->exec();
 }
 
-} // namespace
+}  // namespace
 
 TEST(ExceptionPolicy, TimerHandlerThrowsAndKeepsTicking)
 {
-    Harness h;
-    TTimer timer(nullptr);
-    timer.SetInterval(20);
+    Handled handled;
+    QTimer timer;
     int ticks = 0;
-    timer.OnTimer = [&](TObject *) {
+    QObject::connect(&timer, &QTimer::timeout, [&] {
         ++ticks;
         throw std::runtime_error("tick " + std::to_string(ticks));
-    };
+    });
+    timer.start(20);
     runLoopFor(150);
     ASSERT_GE(ticks, 3);
-    EXPECT_EQ(h.handled.size(), static_cast<size_t>(ticks));
-    EXPECT_EQ(h.handled.front(), "tick 1");
+    EXPECT_EQ(handled.messages.size(), static_cast<size_t>(ticks));
+    EXPECT_EQ(handled.messages.front(), "tick 1");
 }
 
 TEST(ExceptionPolicy, SilentAbortIsNeverHandedOn)
 {
-    Harness h;
+    Handled handled;
     bool after = false;
-    QTimer::singleShot(0, qApp, [] { throw EAbort(); });
+    QTimer::singleShot(0, qApp, [] { throw SilentAbort(); });
     QTimer::singleShot(10, qApp, [&] { after = true; });
     runLoopFor(50);
-    EXPECT_TRUE(h.handled.empty());
+    EXPECT_TRUE(handled.messages.empty());
     EXPECT_TRUE(after);
 }
 
-TEST(ExceptionPolicy, FormCreationHandlerThrows)
+TEST(ExceptionPolicy, GuardedHandlerThrowsAndTheCallerGoesOn)
 {
-    Harness h;
-    struct Throwing : TForm {
-        Throwing() { OnCreate = [](TObject *) { throw std::logic_error("create"); }; }
-    };
-    Throwing *form = nullptr;
-    Application->CreateForm(form);
-    ASSERT_NE(form, nullptr);
-    EXPECT_EQ(Application->MainForm(), form);
-    EXPECT_EQ(h.handled, std::vector<std::string>{"create"});
-    delete form;
+    Handled handled;
+    bool after = false;
+    guarded(nullptr, [] { throw std::logic_error("create"); });
+    after = true;
+    EXPECT_TRUE(after);
+    EXPECT_EQ(handled.messages, std::vector<std::string>{"create"});
 }
 
 TEST(ExceptionPolicy, FailingHandlerDoesNotEndTheLoop)
 {
-    Harness h;
-    h.events->OnException = [](TObject *, std::exception_ptr) { throw std::runtime_error("handler"); };
+    ExceptionHook hook([](QObject *, std::exception_ptr) { throw std::runtime_error("handler"); });
     bool after = false;
     QTimer::singleShot(0, qApp, [] { throw std::runtime_error("first"); });
     QTimer::singleShot(10, qApp, [&] { after = true; });
@@ -95,20 +77,13 @@ TEST(ExceptionPolicy, FailingHandlerDoesNotEndTheLoop)
     EXPECT_TRUE(after);
 }
 
-TEST(Timer, EnabledFollowsWritesAndDisabledNeverTicks)
+TEST(ExceptionPolicy, WithoutAHandlerExceptionsAreDropped)
 {
-    Harness h;
-    TTimer timer(nullptr);
-    timer.SetInterval(10);
-    timer.SetEnabled(false);
-    int ticks = 0;
-    timer.OnTimer = [&](TObject *) { ++ticks; };
-    runLoopFor(60);
-    EXPECT_EQ(ticks, 0);
-    timer.SetEnabled(true);
-    EXPECT_TRUE(timer.Enabled());
-    runLoopFor(60);
-    EXPECT_GT(ticks, 0);
+    bool after = false;
+    QTimer::singleShot(0, qApp, [] { throw std::runtime_error("nobody listens"); });
+    QTimer::singleShot(10, qApp, [&] { after = true; });
+    runLoopFor(50);
+    EXPECT_TRUE(after);
 }
 
 int main(int argc, char **argv)

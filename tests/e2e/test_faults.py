@@ -15,7 +15,7 @@ ON_TAB = (1900, 550)  # inside the docked tab, and inside the slid-out tab too
 AWAY = (200, 200)
 TICK = 1.5  # the tab monitor's 500 ms, with room for a slow machine
 HANDLERS = ["MainWindow.onCreated", "MainWindow.onShown", "MainWindow.onCloseQuery", "MainWindow.retryBrowserCreation",
-            "MainWindow.onNavigation", "RestoreTab.onCreated", "RestoreTab.onClick", "RestoreTab.onLogoClick",
+            "MainWindow.onNavigation", "RestoreTab.onCreated", "RestoreTab.onClick",
             "RestoreTab.onPointerEnter", "RestoreTab.onPointerMove", "RestoreTab.onPointerLeave",
             "RestoreTab.onMonitorTick"]
 
@@ -121,14 +121,14 @@ class FaultTest(KelvoraTestCase):
 
     # --- one program per handler ---
 
-    def test_main_window_form_create(self):
+    def test_main_window_created(self):
         self.start_with_fault("MainWindow.onCreated")
         self.wait_login_page()
         self.wait_thrown("MainWindow.onCreated")
         self.assert_no_dialog()
         self.works()
 
-    def test_main_window_form_show(self):
+    def test_main_window_shown(self):
         # The handler that creates the browser fails, so there is no page; the windows still work.
         self.start_with_fault("MainWindow.onShown")
         self.program.wait_for_window()
@@ -138,7 +138,7 @@ class FaultTest(KelvoraTestCase):
         self.tab_restores()
         self.assert_no_dialog()
 
-    def test_main_window_timer(self):
+    def test_main_window_retry_timer(self):
         # The browser is refused, as while the runtime starts, so the retry timer runs, and throws.
         self.start_with_fault("CreateBrowser", "MainWindow.retryBrowserCreation")
         self.wait_thrown("MainWindow.retryBrowserCreation", times=2)
@@ -174,28 +174,25 @@ class FaultTest(KelvoraTestCase):
         self.sign_out_minimises()  # the next navigation is watched again
         self.assert_no_dialog()
 
-    def test_tab_form_create(self):
+    def test_tab_created(self):
         self.start_with_fault("RestoreTab.onCreated")
         self.wait_login_page()
         self.wait_thrown("RestoreTab.onCreated")
         self.assert_no_dialog()
         self.works()
 
-    def test_tab_clicks(self):
-        for handler in ("RestoreTab.onClick", "RestoreTab.onLogoClick"):
-            with self.subTest(handler=handler):
-                self.start_with_fault(handler)
-                self.wait_login_page()
-                self.minimise()
-                self.wait_tab_docked()
-                self.click_tab()
-                self.wait_thrown(handler)
-                self.assert_no_dialog()
-                self.clear_faults()
-                self.tab_restores()  # the next click restores
-                self.sign_out_minimises()
-                self.assert_no_dialog()
-                self.program.stop()
+    def test_tab_click(self):
+        self.start_with_fault("RestoreTab.onClick")
+        self.wait_login_page()
+        self.minimise()
+        self.wait_tab_docked()
+        self.click_tab()
+        self.wait_thrown("RestoreTab.onClick")
+        self.assert_no_dialog()
+        self.clear_faults()
+        self.tab_restores()  # the next click restores
+        self.sign_out_minimises()
+        self.assert_no_dialog()
 
     def test_tab_pointer(self):
         for handler in ("RestoreTab.onPointerEnter", "RestoreTab.onPointerMove", "RestoreTab.onPointerLeave"):

@@ -17,7 +17,7 @@ public:
     SimulatedBrowser(const int &now, int readyAt, int creationDelay)
         : now_(now), readyAt_(readyAt), creationDelay_(creationDelay) {}
 
-    bool CreateBrowser() override
+    bool requestBrowser() override
     {
         attempts.push_back(now_);
         if (now_ < readyAt_ || acceptedAt)
@@ -25,7 +25,7 @@ public:
         acceptedAt = now_;
         return true;
     }
-    bool Initialized() const override
+    bool browserExists() const override
     {
         ++initializedReads;
         return acceptedAt && now_ >= *acceptedAt + creationDelay_;
@@ -117,7 +117,7 @@ TEST(BrowserCreation, AcceptedRequestEndsRetriesBeforeTheBrowserIsReported)
     window.runUntil(30'000);
     EXPECT_EQ(browser.acceptedAt, 2000);
     EXPECT_EQ(browser.initializedReads, 1);  // only after the refusal at 1000
-    EXPECT_FALSE(browser.Initialized());
+    EXPECT_FALSE(browser.browserExists());
     EXPECT_EQ(browser.attempts, (std::vector<int>{0, 1000, 2000}));
     EXPECT_FALSE(window.timerOn());
 }
@@ -129,7 +129,7 @@ TEST(BrowserCreation, SecondShowingFindsTheBrowserAndStops)
     SimulatedWindow window(now, browser);
     window.show();
     window.runUntil(5000);
-    ASSERT_TRUE(browser.Initialized());
+    ASSERT_TRUE(browser.browserExists());
 
     window.show();
     EXPECT_TRUE(window.timerOn());

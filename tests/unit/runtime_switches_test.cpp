@@ -10,22 +10,6 @@ using Switches = std::vector<std::string>;
 
 namespace {
 
-rules::RuntimeSettings programSettings()
-{
-    rules::RuntimeSettings settings;
-    settings.FlashEnabled = true;
-    settings.FastUnload = true;
-    settings.Locale = "zh-CN";
-    settings.AcceptLanguageList = "zh-CN";
-    settings.Cache = "cef/cache";
-    settings.Cookies = "cef/cookies";
-    settings.UserDataPath = "cef/User Data";
-    settings.DeleteCache = true;
-    settings.DeleteCookies = true;
-    settings.UserAgent = "wexaapp";
-    return settings;
-}
-
 bool contains(const Switches &switches, const std::string &name)
 {
     return std::find(switches.begin(), switches.end(), name) != switches.end();
@@ -41,7 +25,7 @@ TEST(RuntimeSwitches, ProgramSettingsGiveTheFullListInOrder)
         "--disable-gpu", "--disable-gpu-compositing",
         "--enable-fast-unload",
     };
-    EXPECT_EQ(rules::hookSwitches(programSettings()), expected);
+    EXPECT_EQ(rules::hookSwitches(rules::programRuntimeSettings()), expected);
 }
 
 TEST(RuntimeSwitches, DefaultsHaveNoFastUnload)
@@ -56,8 +40,8 @@ TEST(RuntimeSwitches, DefaultsHaveNoFastUnload)
 
 TEST(RuntimeSwitches, EnablingTheGpuDropsTheGpuSwitches)
 {
-    rules::RuntimeSettings settings = programSettings();
-    settings.EnableGPU = true;
+    rules::RuntimeSettings settings = rules::programRuntimeSettings();
+    settings.enableGpu = true;
     const Switches switches = rules::hookSwitches(settings);
     EXPECT_FALSE(contains(switches, "--disable-gpu"));
     EXPECT_FALSE(contains(switches, "--disable-gpu-compositing"));
@@ -67,13 +51,13 @@ TEST(RuntimeSwitches, EnablingTheGpuDropsTheGpuSwitches)
 
 TEST(RuntimeSwitches, OptionalSwitchesAppearOnlyWhenSet)
 {
-    rules::RuntimeSettings settings = programSettings();
-    settings.FlashEnabled = false;
-    settings.EnableSpellingService = false;
-    settings.SmoothScrolling = true;
-    settings.DisableGPUCache = true;
-    settings.DisableSafeBrowsing = true;
-    settings.MuteAudio = true;
+    rules::RuntimeSettings settings = rules::programRuntimeSettings();
+    settings.flashEnabled = false;
+    settings.enableSpellingService = false;
+    settings.smoothScrolling = true;
+    settings.disableGpuCache = true;
+    settings.disableSafeBrowsing = true;
+    settings.muteAudio = true;
     const Switches expected = {
         "--enable-media-stream=1", "--enable-speech-input=1",
         "--disable-gpu", "--disable-gpu-compositing",

@@ -1,7 +1,8 @@
 // The window shape: rounded corners from the region, and the colour key cutting out exactly-black pixels.
-#include "desktop/form.h"
+#include "desktop/window_shape.h"
 
 #include <QPainter>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -15,19 +16,19 @@ public:
 
 QRegion shapeOver(const QColor &background)
 {
-    TForm form;
-    form.setWindowFlag(Qt::FramelessWindowHint);
-    form.SetClientSize(64, 64);
-    form.SetColor(background);
-    form.SetTransparentColor(Qt::black);
-    (new Centre(&form))->setGeometry(16, 16, 32, 32);
-    form.SetWindowRgn(CreateRoundRectRgn(0, 0, form.Width(), form.Height(), 10, 10));
-    return form.mask();
+    QWidget window(nullptr, Qt::FramelessWindowHint);
+    window.resize(64, 64);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, background);
+    window.setPalette(palette);
+    window.setAutoFillBackground(true);
+    (new Centre(&window))->setGeometry(16, 16, 32, 32);
+    return withoutKeyColour(roundedRectRegion(0, 0, 64, 64, 10, 10), &window, Qt::black);
 }
 
-} // namespace
+}  // namespace
 
-TEST(FormShape, RoundedCornersCutAndButtonFaceKept)
+TEST(WindowShape, RoundedCornersCutAndButtonFaceKept)
 {
     const QRegion shape = shapeOver(QColor(239, 239, 239));
     EXPECT_FALSE(shape.contains(QPoint(0, 0)));
@@ -37,7 +38,7 @@ TEST(FormShape, RoundedCornersCutAndButtonFaceKept)
     EXPECT_TRUE(shape.contains(QPoint(32, 32)));
 }
 
-TEST(FormShape, BlackBackgroundBecomesSeeThrough)
+TEST(WindowShape, BlackBackgroundBecomesSeeThrough)
 {
     const QRegion shape = shapeOver(Qt::black);
     EXPECT_FALSE(shape.contains(QPoint(5, 32)));

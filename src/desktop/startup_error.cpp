@@ -1,0 +1,23 @@
+#include "desktop/startup_error.h"
+
+#include "desktop/window_system.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include <iostream>
+
+void showStartupError(const std::string &message)
+{
+    std::cerr << message << std::endl;
+    if (!WindowSystem::displayAvailable())
+        return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    int argc = 1;
+    char name[] = "kelvora";
+    char *argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), QString::fromStdString(message), QMessageBox::Ok);
+    box.exec();
+}

@@ -1,0 +1,31 @@
+#include "web/browser_host.h"
+
+#include <QOpenGLWidget>
+#include <QResizeEvent>
+
+BrowserHost::BrowserHost(QWidget *parent) : QWidget(parent)
+{
+    setAutoFillBackground(true);
+    setFocusPolicy(Qt::StrongFocus);
+    // The browser draws through OpenGL. Declaring that before the window first exists spares the window
+    // system a re-creation of the window when the browser arrives, which would lose its maximised state.
+    (new QOpenGLWidget(this))->hide();
+}
+
+void BrowserHost::setView(QWidget *view)
+{
+    view_ = view;
+    view->setParent(this);
+    view->setGeometry(rect());
+    setFocusProxy(view);
+    // The view covers the panel from now on; painting the panel underneath would only flicker.
+    setAutoFillBackground(false);
+    view->show();
+}
+
+void BrowserHost::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (view_)
+        view_->setGeometry(rect());
+}
