@@ -7,9 +7,9 @@ import time
 from collections import Counter
 from pathlib import Path
 
-from peers import Peer  # first: it puts the end-to-end harness on the path
+from peers import Peer  # first: it puts the test kit on the path
 from harness import DemoService, XSession, is_beacon, wait_until
-from proc_stats import CpuMeter, process_name, sharing_processes, total_pss_kib
+from procfs import CpuMeter, process_name, sharing_processes, total_pss_kib
 
 SAMPLE_INTERVAL = 0.5  # how often the tree is walked while it idles
 

@@ -29,6 +29,7 @@ from typing import NamedTuple
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "kit"))
 from harness import DemoService, Kelvora, XSession, run, wait_until  # noqa: E402
+from procfs import command_line, open_fds, stat, uss_kib  # noqa: E402
 
 TARGET_GROWTH = 5.0  # per cent, from the first report to the last
 TAB_NAME = "Form2"
@@ -54,38 +55,12 @@ def parse_args():
 
 # --- what /proc says about the process tree ---
 
-def uss_kib(pid):
-    """Private_Clean + Private_Dirty in KiB, or 0 once the process is gone."""
-    try:
-        text = Path(f"/proc/{pid}/smaps_rollup").read_text()
-    except OSError:
-        return 0
-    return sum(int(line.split()[1]) for line in text.splitlines()
-               if line.startswith(("Private_Clean:", "Private_Dirty:")))
-
-
-def open_fds(pid):
-    try:
-        return sum(1 for _ in Path(f"/proc/{pid}/fd").iterdir())
-    except OSError:
-        return 0
-
-
-def parent_pid(pid):
-    try:
-        text = Path(f"/proc/{pid}/stat").read_text()
-    except OSError:
-        return None
-    return int(text[text.rindex(")") + 2:].split()[1])  # the name may hold spaces and ")"
-
-
 def role(pid, browser_pid):
     """browser for the program itself, else Chromium's --type= (utility with its sub-type)."""
     if pid == browser_pid:
         return "browser"
-    try:
-        argv = Path(f"/proc/{pid}/cmdline").read_bytes().decode(errors="replace").split("\0")
-    except OSError:
+    argv = command_line(pid)
+    if not argv:
         return "gone"
     switches = dict(arg[2:].partition("=")[::2] for arg in argv if arg.startswith("--"))
     kind = switches.get("type")
@@ -93,7 +68,8 @@ def role(pid, browser_pid):
         return Path(argv[0]).name or "unknown"
     if kind == "zygote":
         # What a zygote forks keeps the zygote's command line: here, the renderers.
-        if parent_pid(pid) != browser_pid:
+        info = stat(pid)
+        if not info or info.ppid != browser_pid:
             return "renderer"
         return "zygote (no sandbox)" if "no-zygote-sandbox" in switches else "zygote"
     if kind == "utility" and "utility-sub-type" in switches:

@@ -13,6 +13,7 @@ import unittest
 import urllib.request
 from pathlib import Path
 
+import procfs
 from harness import DemoService, Kelvora, KelvoraTestCase, XSession, is_beacon, run, wait_until
 
 SLACK = 2.0  # how long a reload or retry may take to show its page
@@ -21,28 +22,12 @@ ON_TAB = (1900, 550)
 AWAY = (200, 200)
 
 
-def command_line(pid):
-    try:
-        return Path(f"/proc/{pid}/cmdline").read_bytes().split(b"\0")
-    except OSError:
-        return []
-
-
-def state_and_parent(pid):
-    try:
-        text = Path(f"/proc/{pid}/stat").read_text()
-    except OSError:
-        return None, None
-    fields = text[text.rindex(")") + 2:].split()
-    return fields[0], int(fields[1])
-
-
 def renderers(program):
     """The program's live renderer processes. The zygote forks them, and they keep its command line."""
     found = []
     for pid in program.process_tree():
-        state, parent = state_and_parent(pid)
-        if state not in (None, "Z") and b"--type=zygote" in command_line(parent):
+        info = procfs.stat(pid)
+        if info and info.state != "Z" and "--type=zygote" in procfs.command_line(info.ppid):
             found.append(pid)
     return found
 

@@ -20,6 +20,8 @@ import urllib.request
 from dataclasses import dataclass
 from pathlib import Path
 
+import procfs
+
 HERE = Path(__file__).resolve().parent
 REPO = HERE.parents[1]
 DEMO_SERVICE = REPO / "tests" / "demo_service" / "demo_service.py"
@@ -497,38 +499,17 @@ class Kelvora:
     # --- processes ---
 
     def process_tree(self):
-        """Pids of the program, its descendants, and anything else running in its workdir."""
-        table = {}
-        for entry in Path("/proc").iterdir():
-            if entry.name.isdigit():
-                info = _proc_stat(entry.name)
-                if info:
-                    table[int(entry.name)] = info
-        tree = {self.proc.pid} if self.proc.pid in table else set()
-        grown = True
-        while grown:
-            children = {pid for pid, (ppid, _) in table.items() if ppid in tree} - tree
-            grown = bool(children)
-            tree |= children
-        for pid in table:
-            try:
-                if Path(f"/proc/{pid}/cwd").resolve() == self.workdir.resolve():
-                    tree.add(pid)
-            except OSError:
-                pass
-        for pid in tree:
-            self.seen.setdefault(pid, table[pid][1])
-        return tree
+        """Pids of the program and of every process it started (never anything else, though it
+        may run in the same folder)."""
+        tree = procfs.process_tree(self.proc.pid)
+        for pid, info in tree.items():
+            self.seen.setdefault(pid, info.started)
+        return set(tree)
 
     def survivors(self):
         """Processes once seen in the tree that still run (pid and start time both match)."""
         self.process_tree()
-        alive = []
-        for pid, started in self.seen.items():
-            info = _proc_stat(str(pid))
-            if info and info[1] == started and not _is_zombie(pid):
-                alive.append(pid)
-        return alive
+        return [pid for pid, started in self.seen.items() if procfs.alive(pid, started)]
 
     def kill(self):
         for _ in range(50):
@@ -556,24 +537,6 @@ class Kelvora:
 
     def __exit__(self, *exc):
         self.stop()
-
-
-def _proc_stat(pid):
-    """(parent pid, start time) of a process, or None once it is gone."""
-    try:
-        text = Path(f"/proc/{pid}/stat").read_text()
-    except OSError:
-        return None
-    fields = text[text.rindex(")") + 2:].split()
-    return int(fields[1]), int(fields[19])
-
-
-def _is_zombie(pid):
-    try:
-        text = Path(f"/proc/{pid}/stat").read_text()
-    except OSError:
-        return True
-    return text[text.rindex(")") + 2:].split()[0] == "Z"
 
 
 # --- unittest base --------------------------------------------------------------------------
