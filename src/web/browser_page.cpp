@@ -1,18 +1,18 @@
 #include "web/browser_page.h"
 
 #include "web/browser.h"
-#include "web/browser_recovery.h"
 
 BrowserPage::BrowserPage(QWebEngineProfile *profile, QObject *parent, Browser &browser)
     : QWebEnginePage(profile, parent), browser_(browser)
 {
-    BrowserRecovery::Attach(this);
 }
 
-bool BrowserPage::acceptNavigationRequest(const QUrl &url, NavigationType, bool)
+bool BrowserPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
 {
-    // Main frame, sub-frames and redirect steps alike; the navigation always goes ahead.
-    browser_.reportNavigation(url);
+    // Main frame, sub-frames and redirect steps alike, but not our own reloads and retries, which
+    // repeat a navigation already reported. The navigation always goes ahead.
+    if (!recovery_.takeOwnNavigation(url, type, isMainFrame))
+        browser_.reportNavigation(url);
     return true;
 }
 

@@ -2,6 +2,8 @@
 // keeps itself showing through crashes and outages, and says nothing on the console.
 #pragma once
 
+#include "web/browser_recovery.h"
+
 #include <QWebEnginePage>
 
 class Browser;
@@ -17,4 +19,5 @@ protected:
 
 private:
     Browser &browser_;
+    BrowserRecovery recovery_{this};
 };

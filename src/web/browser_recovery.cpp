@@ -16,20 +16,39 @@ rules::Milliseconds now()
 
 } // namespace
 
-void BrowserRecovery::Attach(QWebEnginePage *page)
-{
-    new BrowserRecovery(page);
-}
-
-BrowserRecovery::BrowserRecovery(QWebEnginePage *page) : QObject(page), page_(page)
+BrowserRecovery::BrowserRecovery(QWebEnginePage *page) : page_(page)
 {
     reload_.setSingleShot(true);
     retry_.setSingleShot(true);
-    connect(&reload_, &QTimer::timeout, this, [this] { page_->triggerAction(QWebEnginePage::Reload); });
-    connect(&retry_, &QTimer::timeout, this, [this] { page_->load(retryUrl_); });
+    connect(&reload_, &QTimer::timeout, this, &BrowserRecovery::reload);
+    connect(&retry_, &QTimer::timeout, this, &BrowserRecovery::retry);
     connect(page, &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status, int) { rendererEnded(status); });
     connect(page, &QWebEnginePage::loadingChanged, this, &BrowserRecovery::loadingChanged);
+}
+
+void BrowserRecovery::reload()
+{
+    ownUrl_ = page_->url();
+    ownType_ = QWebEnginePage::NavigationTypeReload;
+    page_->triggerAction(QWebEnginePage::Reload);
+}
+
+void BrowserRecovery::retry()
+{
+    ownUrl_ = retryUrl_;
+    ownType_ = QWebEnginePage::NavigationTypeTyped;
+    page_->load(retryUrl_);
+}
+
+bool BrowserRecovery::takeOwnNavigation(const QUrl &url, QWebEnginePage::NavigationType type, bool isMainFrame)
+{
+    if (!isMainFrame || ownUrl_.isEmpty() || type == QWebEnginePage::NavigationTypeRedirect)
+        return false;
+    // Whatever the main frame starts next takes the place of our navigation.
+    const bool own = type == ownType_ && url == ownUrl_;
+    ownUrl_.clear();
+    return own;
 }
 
 void BrowserRecovery::rendererEnded(QWebEnginePage::RenderProcessTerminationStatus status)

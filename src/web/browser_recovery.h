@@ -13,13 +13,18 @@ class QWebEngineLoadingInfo;
 
 class BrowserRecovery : public QObject {
 public:
-    // Watches `page` for as long as the page exists.
-    static void Attach(QWebEnginePage *page);
+    // Watches `page`, of which it is a member.
+    explicit BrowserRecovery(QWebEnginePage *page);
+
+    // True for the navigation that starts one of our own reloads or retries (once): it repeats a
+    // navigation already made, and does not come from the page. Redirects that follow it do.
+    bool takeOwnNavigation(const QUrl &url, QWebEnginePage::NavigationType type, bool isMainFrame);
 
 private:
-    explicit BrowserRecovery(QWebEnginePage *page);
     void rendererEnded(QWebEnginePage::RenderProcessTerminationStatus status);
     void loadingChanged(const QWebEngineLoadingInfo &info);
+    void reload();
+    void retry();
 
     QWebEnginePage *page_;
     rules::Backoff reloads_{rules::RendererReloadPolicy};
@@ -27,4 +32,7 @@ private:
     QTimer reload_;
     QTimer retry_;
     QUrl retryUrl_;
+    // The navigation our last reload or retry starts, until the page reports it.
+    QUrl ownUrl_;
+    QWebEnginePage::NavigationType ownType_ = QWebEnginePage::NavigationTypeOther;
 };

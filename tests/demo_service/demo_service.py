@@ -6,7 +6,7 @@ evaluation address, a logout redirect and a download. Every page runs one shared
 polls for commands queued by the control side and reports its load with a beacon.
 
 Control side (/control/...): mark the code scanned, queue navigations, pop-ups and sign-outs,
-list the recorded requests, reset.
+close the connections of a path's next requests unanswered, list the recorded requests, reset.
 
 Usage: demo_service.py [--port N]   (0 picks a free port; the first stdout line is "PORT <n>")
 """
@@ -142,6 +142,8 @@ class State:
         self.code = secrets.token_hex(8)
         # Commands per page name; "*" is taken by whichever page polls first.
         self.commands = {}
+        # Per path, how many of its next requests get their connection closed unanswered.
+        self.drops = {}
 
     def queue(self, page_name, command):
         with self.lock:
@@ -196,11 +198,21 @@ class Handler(BaseHTTPRequestHandler):
         # The control side is the tests talking, not the browser: it stays out of the record.
         if not url.path.startswith("/control/"):
             self.record()
+        if not url.path.startswith("/control/") and self.take_drop(url.path):
+            self.close_connection = True  # as a service that went away mid-request
+            return
         route = routes.get(url.path)
         if route is None:
             self.send(HTTPStatus.NOT_FOUND, "not found")
         else:
             route(self, query)
+
+    def take_drop(self, path):
+        with self.state.lock:
+            left = self.state.drops.get(path, 0)
+            if left:
+                self.state.drops[path] = left - 1
+            return left > 0
 
     def do_GET(self):
         self.dispatch(GET_ROUTES)
@@ -280,6 +292,14 @@ class Handler(BaseHTTPRequestHandler):
     def post_popup(self, query):
         self.queue_for_any_page(query, "popup")
 
+    def post_drop(self, query):
+        if "path" not in query:
+            self.send(HTTPStatus.BAD_REQUEST, "missing ?path=")
+            return
+        with self.state.lock:
+            self.state.drops[query["path"]] = int(query.get("times", "1"))
+        self.send_json({"ok": True})
+
     def post_print(self, query):
         self.state.queue(query.get("page", "*"), {"print": True})
         self.send_json({"ok": True})
@@ -322,6 +342,7 @@ POST_ROUTES = {
     "/control/navigate": Handler.post_navigate,
     "/control/popup": Handler.post_popup,
     "/control/print": Handler.post_print,
+    "/control/drop": Handler.post_drop,
     "/control/reset": Handler.post_reset,
 }
 

@@ -13,23 +13,12 @@ import unittest
 import urllib.request
 from pathlib import Path
 
-import procfs
 from harness import DemoService, Kelvora, KelvoraTestCase, XSession, is_beacon, run, wait_until
 
 SLACK = 2.0  # how long a reload or retry may take to show its page
 DOCKED = dict(x=1888, y=520)
 ON_TAB = (1900, 550)
 AWAY = (200, 200)
-
-
-def renderers(program):
-    """The program's live renderer processes. The zygote forks them, and they keep its command line."""
-    found = []
-    for pid in program.process_tree():
-        info = procfs.stat(pid)
-        if info and info.state != "Z" and "--type=zygote" in procfs.command_line(info.ppid):
-            found.append(pid)
-    return found
 
 
 def cores_written(workdir, since):
@@ -97,7 +86,7 @@ class ResilienceTest(KelvoraTestCase):
         self.sign_in()
         for wait in (0, 1, 2):
             with self.subTest(wait=wait):
-                killed = wait_until(lambda: renderers(program), 10, message="a renderer")
+                killed = wait_until(lambda: program.renderers(), 10, message="a renderer")
                 killed_at = time.time()
                 for pid in killed:
                     os.kill(pid, signal.SIGKILL)
@@ -105,7 +94,7 @@ class ResilienceTest(KelvoraTestCase):
                 back = self.wait_for_page("evaluation", killed_at, timeout=wait + SLACK + 10)
                 self.assertGreaterEqual(back["t"] - killed_at, wait * 0.95)
                 self.assertLessEqual(back["t"] - killed_at, wait + SLACK)
-                self.assertFalse(set(renderers(program)) & set(killed))
+                self.assertFalse(set(program.renderers()) & set(killed))
         self.assertEqual(self.dialogs(program), [])
         _, state = program.wait_for_state(lambda s: True)
         self.assertTrue(state.maximized and not state.iconic, state)

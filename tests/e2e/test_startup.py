@@ -180,6 +180,15 @@ class MissingRuntimeFilesTest(KelvoraTestCase):
 
 class CloseTest(KelvoraTestCase):
 
+    def test_stopping_the_program_leaves_other_processes_in_its_folder_alone(self):
+        workdir = self.tempdir()
+        bystander = subprocess.Popen(["sleep", "60"], cwd=workdir)
+        self.addCleanup(bystander.kill)
+        program, _ = self.start_signed_out(workdir)
+        self.assertNotIn(bystander.pid, program.process_tree())
+        program.stop()
+        self.assertIsNone(bystander.poll(), "a process that is not the program's was ended")
+
     def test_closing_the_window_ends_every_process_with_status_zero(self):
         program, wid = self.start_signed_out()
         self.assertGreater(len(program.process_tree()), 1, "no runtime subprocess was seen")

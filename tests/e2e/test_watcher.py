@@ -1,5 +1,7 @@
 """Signing out minimises the main window: the login-state watcher over real navigations."""
 
+import os
+import signal
 import time
 import unittest
 
@@ -72,6 +74,36 @@ class WatcherTest(KelvoraTestCase):
         seen = [request_path(r) for r in self.service.requests() if r["t"] > since]
         self.assertIn("/logout", seen)
         self.assertIn(LOGIN_PATH, seen[seen.index("/logout"):])
+
+    def assert_never_minimised_until(self, program, page, since, timeout=20):
+        """Watches the main window until `page` has loaded after `since`, then a while longer."""
+        def loaded():
+            _, state = program.wait_for_state(lambda s: True)
+            self.assertFalse(state.iconic, f"minimised again before the {page} page loaded")
+            return any(is_beacon(r, page) and r["t"] > since for r in self.service.requests())
+        wait_until(loaded, timeout, interval=0.1, message=f"a new load of the {page} page")
+        self.assert_stays_maximised(program)
+
+    def test_own_retries_and_reloads_of_the_login_page_do_not_minimise_again(self):
+        program, _ = self.start_signed_out()
+        self.sign_in(program)
+        # The sign-out's login page and the retry 2 s later fail; the one 4 s after that loads.
+        self.service.drop(LOGIN_PATH, times=2)
+        since = self.mark()
+        self.service.signout("link")
+        wid, _ = self.wait_iconic(program)
+        self.restore_by_hand(program, wid)
+        self.assert_never_minimised_until(program, "qrLogin", since)
+
+        killed_at = time.time()
+        for pid in wait_until(program.renderers, 10, message="a renderer"):
+            os.kill(pid, signal.SIGKILL)
+        self.assert_never_minimised_until(program, "qrLogin", killed_at)
+
+        # The watcher still follows the pages' own navigations.
+        self.sign_in(program)
+        self.service.signout("link")
+        self.wait_iconic(program)
 
     def test_sign_in_seen_only_inside_a_frame_counts(self):
         program, _ = self.start_signed_out()

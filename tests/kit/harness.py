@@ -225,8 +225,8 @@ class DemoService:
         ready = select.select([self.proc.stdout], [], [], timeout)[0]
         return self.proc.stdout.readline().strip() if ready else ""
 
-    def _call(self, method, path, **query):
-        url = self.base + path
+    def _call(self, method, control, **query):
+        url = self.base + control
         if query:
             url += "?" + urllib.parse.urlencode(query)
         request = urllib.request.Request(url, method=method, data=b"" if method == "POST" else None)
@@ -247,6 +247,10 @@ class DemoService:
 
     def popup(self, url, page=None):
         self._call("POST", "/control/popup", to=url, **({"page": page} if page else {}))
+
+    def drop(self, path, times=1):
+        """The next `times` requests for `path` get their connection closed unanswered."""
+        self._call("POST", "/control/drop", path=path, times=times)
 
     def reset(self):
         self._call("POST", "/control/reset")
@@ -505,6 +509,16 @@ class Kelvora:
         for pid, info in tree.items():
             self.seen.setdefault(pid, info.started)
         return set(tree)
+
+    def renderers(self):
+        """The program's live renderer processes. The zygote forks them, and they keep its
+        command line."""
+        found = []
+        for pid in self.process_tree():
+            info = procfs.stat(pid)
+            if info and info.state != "Z" and "--type=zygote" in procfs.command_line(info.ppid):
+                found.append(pid)
+        return found
 
     def survivors(self):
         """Processes once seen in the tree that still run (pid and start time both match)."""
