@@ -8,7 +8,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QLoggingCategory>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QtWebEngineCore/private/qtwebenginecoreglobal_p.h>
@@ -46,6 +45,29 @@ QWebEngineProfile *createProfileIn(const QString &userDataFolder)
     // Runtime threads are up now: replace the value rather than unset it, so the environment never shrinks under them.
     qputenv("XDG_DATA_HOME", dataHome);
     return profile;
+}
+
+// The runtime's logging is off: Chromium's own (it would write to standard error), and the
+// warnings Qt WebEngine gives through Qt's. What cannot go on is still said.
+const char *const ChromiumLoggingOff = "--log-level=3";  // fatal only
+
+void dropRuntimeMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::cerr << message.toStdString() << std::endl;
+}
+
+// True unless the process was started by hand: the runtime starts its subprocesses from the
+// browser process, which runs this same executable. A parent outside our PID namespace (the
+// sandbox puts the zygote in a namespace of its own) cannot be seen, and counts as the runtime.
+bool startedByTheRuntime()
+{
+    const pid_t parent = getppid();
+    if (parent == 0)
+        return true;
+    std::error_code error;
+    const auto parentExe = std::filesystem::canonical("/proc/" + std::to_string(parent) + "/exe", error);
+    return !error && std::filesystem::equivalent(parentExe, executablePath(), error) && !error;
 }
 
 // Every request carries the do-not-track signal.
@@ -89,16 +111,22 @@ std::optional<std::string> WebEngineRuntime::checkFiles() const
 
 int WebEngineRuntime::runSubprocess(int argc, char **argv)
 {
+    if (!startedByTheRuntime()) {
+        // Without the runtime's channels the work cannot start: a zygote would spin, others crash.
+        std::cerr << "kelvora: --type= is for the browser runtime's own processes; start kelvora without it"
+                  << std::endl;
+        return 2;
+    }
     if (const auto failure = checkFiles()) {
         std::cerr << *failure << std::endl;
         return 1;
     }
     prepareEnvironment();
-    // The runtime's logging is off; in a subprocess that is all Qt would print.
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    qInstallMessageHandler(dropRuntimeMessages);
     std::vector<std::string> args(argv, argv + argc);
     for (const std::string &sw : rules::hookSwitches(settings_))
         args.push_back(sw);
+    args.emplace_back(ChromiumLoggingOff);
     std::vector<const char *> pointers;
     for (const std::string &arg : args)
         pointers.push_back(arg.c_str());
@@ -122,6 +150,7 @@ bool WebEngineRuntime::prepareBrowserProcess(int argc, char **argv)
     }
     if (geteuid() == 0)
         std::cerr << "kelvora: running as root, so Chromium's sandbox is off" << std::endl;
+    qInstallMessageHandler(dropRuntimeMessages);
 
     // Qt hands Chromium only what follows --webEngineArgs.
     arguments_ = {argv[0], "--webEngineArgs"};
@@ -163,12 +192,12 @@ std::vector<std::string> WebEngineRuntime::switches(int argc, char **argv) const
     // takes both only as switches at start.
     result.push_back("--no-proxy-server");
     result.push_back("--no-pings");
+    result.emplace_back(ChromiumLoggingOff);
     return result;
 }
 
 void WebEngineRuntime::start()
 {
-    QLoggingCategory::setFilterRules(QStringLiteral("qt.webengine*=false\njs=false"));
 
     const QString userData = settings_.userDataPath.empty() ? QString() : absoluteFromWorkingFolder(settings_.userDataPath);
     profile_ = createProfileIn(userData);

@@ -1,5 +1,6 @@
 """Start-up, runtime folders, subprocess role, missing runtime files and closing, for real."""
 
+import os
 import shutil
 import subprocess
 import time
@@ -122,18 +123,40 @@ class FoldersTest(KelvoraTestCase):
 
 class SubprocessRoleTest(KelvoraTestCase):
 
-    def test_subprocess_switch_opens_no_window_and_deletes_nothing(self):
-        for kind in ("renderer", "utility"):
+    def test_subprocess_switch_typed_by_hand_ends_at_once_with_one_line(self):
+        # The runtime starts its subprocesses itself, with channels a hand-typed command lacks.
+        for kind in ("renderer", "utility", "zygote", "gpu-process"):
             with self.subTest(kind=kind):
                 workdir = self.tempdir()
                 prepare_old_run(workdir)
                 program = self.start(workdir, args=(f"--type={kind}",))
-                with self.assertRaises(WaitTimeout, msg="a window appeared"):
-                    wait_until(lambda: program.process_windows() or program.windows(), 4,
-                               interval=0.2)
+                status = program.wait_exit(5)
+                self.assertGreater(status, 0, "not ended by an exit status of its own")
+                self.assertEqual(len(program.stderr().splitlines()), 1, program.output_tail())
+                self.assertEqual(program.windows(), [])
                 self.assertEqual(len(old_run_leftovers(workdir)), 4)
                 self.assertTrue((workdir / "cef/User Data/keep.txt").exists())
                 program.stop()
+
+
+class QuietTest(KelvoraTestCase):
+
+    def test_an_unwritable_working_folder_leaves_standard_error_quiet(self):
+        # Read-only for root too: a read-only bind mount of the folder, in a mount namespace of its own.
+        workdir = self.tempdir()
+        wrapper = self.tempdir() / "read-only-folder"
+        wrapper.write_text(
+            '#!/bin/sh\nexec unshare --mount --propagation private /bin/sh -c \''
+            'mount --bind "$PWD" "$PWD" && mount -o remount,bind,ro "$PWD" && cd "$PWD" && exec "$0" "$@"\' '
+            f'"{program_path()}" "$@"\n')
+        wrapper.chmod(0o755)
+        program = self.start(workdir, binary=wrapper)
+        program.wait_for_window()
+        program.wait_for_beacon("qrLogin")
+        time.sleep(2)  # the cache's and the cookie store's attempts at the folder are made by now
+        expected = ["kelvora: running as root, so Chromium's sandbox is off"] if os.geteuid() == 0 else []
+        self.assertEqual(program.stderr().splitlines(), expected)
+        self.assertFalse((workdir / "cef").exists())
 
 
 class MissingRuntimeFilesTest(KelvoraTestCase):
