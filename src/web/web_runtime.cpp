@@ -137,10 +137,7 @@ int WebEngineRuntime::runSubprocess(int argc, char **argv)
 bool WebEngineRuntime::prepareBrowserProcess(int argc, char **argv)
 {
     prepareEnvironment();
-    if (settings_.deleteCache)
-        rules::deleteFolderTree(settings_.cache);
-    if (settings_.deleteCookies)
-        rules::deleteFolderTree(settings_.cookies);
+    deleteCacheAndCookies();
 
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");  // the restore tab needs to place itself and stay on top
@@ -164,6 +161,14 @@ bool WebEngineRuntime::prepareBrowserProcess(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
     return true;
+}
+
+void WebEngineRuntime::deleteCacheAndCookies() const
+{
+    if (settings_.deleteCache)
+        rules::deleteFolderTree(settings_.cache);
+    if (settings_.deleteCookies)
+        rules::deleteFolderTree(settings_.cookies);
 }
 
 void WebEngineRuntime::prepareEnvironment() const
@@ -217,8 +222,9 @@ void WebEngineRuntime::contextInitialized()
 {
     if (!settings_.cookies.empty()) {
         profile_->setPersistentStoragePath(absoluteFromWorkingFolder(settings_.cookies));
-        profile_->setPersistentCookiesPolicy(settings_.persistSessionCookies ? QWebEngineProfile::ForcePersistentCookies
-                                                                             : QWebEngineProfile::AllowPersistentCookies);
+        // A shared computer keeps no teacher's cookie on its disk, not even after a crash: every
+        // cookie lives in memory only. The folder still holds the pages' other stored data.
+        profile_->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
     }
     ready_.store(true, std::memory_order_release);
 }

@@ -56,6 +56,10 @@ public:
     // the application object.
     void shutdown();
 
+    // Deletes the cache and cookie folders, as every start does; once the application object is
+    // gone, so that nothing of a session stays on disk after the program has ended.
+    void deleteCacheAndCookies() const;
+
 private:
     void prepareEnvironment() const;
     std::vector<std::string> switches(int argc, char **argv) const;

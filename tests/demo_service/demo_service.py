@@ -6,7 +6,8 @@ evaluation address, a logout redirect and a download. Every page runs one shared
 polls for commands queued by the control side and reports its load with a beacon.
 
 Control side (/control/...): mark the code scanned, queue navigations, pop-ups and sign-outs,
-close the connections of a path's next requests unanswered, list the recorded requests, reset.
+close the connections of a path's next requests unanswered, list the recorded requests and the
+values a signed-in page stored in the browser, reset.
 
 Usage: demo_service.py [--port N]   (0 picks a free port; the first stdout line is "PORT <n>")
 """
@@ -110,12 +111,15 @@ def login_page(code):
     return page("qrLogin", "扫码登录 - Classroom review", body)
 
 
-def evaluation_page(token):
+def evaluation_page(token, script_token, storage_token):
     body = f"""<h2>已登录 / Signed in</h2>
 <p>课堂评价 · Classroom review</p>
 <p><a id="signout-link" href="{LOGIN_PATH}">退出 / Sign out</a>
 <a id="signout-redirect" href="/logout">退出 (重定向) / Sign out (redirect)</a></p>
-<script>localStorage.setItem('kelvora_demo', '{token}');</script>"""
+<script>
+document.cookie = 'kelvora_script={script_token}; max-age=86400; path=/';
+localStorage.setItem('kelvora_demo', '{storage_token}');
+</script>"""
     return page("evaluation", "课堂评价 - Classroom review", body)
 
 
@@ -144,6 +148,7 @@ class State:
         self.commands = {}
         # Per path, how many of its next requests get their connection closed unanswered.
         self.drops = {}
+        self.secrets = []
 
     def queue(self, page_name, command):
         with self.lock:
@@ -234,13 +239,15 @@ class Handler(BaseHTTPRequestHandler):
         self.send_html(login_page(code))
 
     def get_evaluation(self, query):
-        token = secrets.token_hex(8)
+        token, script_token, storage_token = (secrets.token_hex(8) for _ in range(3))
         with self.state.lock:
+            # What a session leaves in the browser: a cookie, a script's cookie, a stored item.
+            self.state.secrets += [token, script_token, storage_token]
             # Signed in: the next login page waits for a new scan.
             self.state.scanned = False
             self.state.code = secrets.token_hex(8)
         cookie = f"kelvora_demo={token}; Max-Age=86400; Path=/"
-        self.send_html(evaluation_page(token), headers=[("Set-Cookie", cookie)])
+        self.send_html(evaluation_page(token, script_token, storage_token), headers=[("Set-Cookie", cookie)])
 
     def get_frame_host(self, query):
         self.send_html(frame_host_page())
@@ -316,6 +323,11 @@ class Handler(BaseHTTPRequestHandler):
             entries = list(self.state.requests)
         self.send_json(entries)
 
+    def get_secrets(self, query):
+        with self.state.lock:
+            values = list(self.state.secrets)
+        self.send_json(values)
+
     def post_reset(self, query):
         with self.state.lock:
             self.state.reset()
@@ -334,6 +346,7 @@ GET_ROUTES = {
     "/api/command": Handler.get_command,
     "/api/loaded": Handler.get_loaded,
     "/control/requests": Handler.get_requests,
+    "/control/secrets": Handler.get_secrets,
 }
 
 POST_ROUTES = {

@@ -6,8 +6,8 @@ import subprocess
 import time
 import unittest
 
-from harness import (KelvoraTestCase, WaitTimeout, header, program_path, request_path,
-                     request_query, run, service_host, wait_until)
+from harness import (KelvoraTestCase, WaitTimeout, files_holding, header, program_path,
+                     request_path, request_query, run, service_host, wait_until)
 
 LOGIN_PATH = "/uiClassRoom/qrLogin"
 LOGIN_TITLE = "扫码登录 - Classroom review"  # the demo login page's <title>
@@ -100,15 +100,16 @@ class FoldersTest(KelvoraTestCase):
         strays = [str(p) for p in program.home.rglob("*") if "QtWebEngine" in p.name]
         self.assertEqual(strays, [], "the runtime keeps its data below the working folder only")
 
-    def test_cookie_of_one_run_is_gone_in_the_next(self):
+    def test_what_a_crashed_run_left_is_gone_in_the_next(self):
         workdir = self.tempdir()
         first, wid = self.start_signed_out(workdir)
         self.service.scan()
         first.wait_for_beacon("evaluation")
         self.service.wait_for_request(carries_demo_cookie, timeout=10,
                                       message="a request carrying the sign-in cookie")
-        first.close(wid)
-        self.assertEqual(first.wait_exit(15), 0, first.output_tail())
+        storage = self.service.secrets()[-1]
+        wait_until(lambda: files_holding([workdir], [storage]), 15, message="the stored item on disk")
+        first.kill()  # no orderly end: what the run stored stays behind
         self.assertTrue(any((workdir / "cef/cookies").iterdir()),
                         "the first run kept nothing in cef/cookies")
 
@@ -119,6 +120,7 @@ class FoldersTest(KelvoraTestCase):
                                       and r["t"] > beacon["t"] + 0.5, timeout=10)
         self.assertEqual([r["path"] for r in self.service.requests() if carries_demo_cookie(r)],
                          [])
+        self.assertEqual(files_holding([workdir], [storage]), [])
 
 
 class SubprocessRoleTest(KelvoraTestCase):

@@ -236,6 +236,10 @@ class DemoService:
     def requests(self):
         return self._call("GET", "/control/requests")
 
+    def secrets(self):
+        """The values the signed-in pages stored in the browser: cookies and a storage item."""
+        return self._call("GET", "/control/secrets")
+
     def scan(self):
         self._call("POST", "/control/scan")
 
@@ -294,6 +298,19 @@ def is_beacon(entry, page):
 def header(entry, name):
     """A request header by name, in any letter case, or None."""
     return next((v for k, v in entry["headers"].items() if k.lower() == name.lower()), None)
+
+
+def files_holding(folders, values):
+    """"path: value" for each file below `folders` that holds one of `values`, as Latin-1 or
+    UTF-16 text (the two ways Chromium keeps stored text)."""
+    found = []
+    for folder in folders:
+        for path in Path(folder).rglob("*"):
+            if path.is_file() and not path.is_symlink():
+                data = path.read_bytes()
+                found += [f"{path}: {v}" for v in values
+                          if v.encode() in data or v.encode("utf-16-le") in data]
+    return found
 
 
 @dataclass(frozen=True)
