@@ -13,6 +13,8 @@ packages=(
   clang libclang-rt-14-dev
   # run and test: a real X server, window manager and the tools that drive them
   xvfb xauth openbox xdotool x11-utils wmctrl imagemagick python3 fonts-dejavu-core
+  # the window managers of the common desktops, GNOME's Wayland session, a panel, RandR and X resources
+  xfwm4 kwin-x11 mutter marco mate-settings-daemon-common xwayland tint2 x11-xserver-utils
   # the service speaks Chinese
   fonts-wqy-microhei
   desktop-file-utils
