@@ -39,6 +39,7 @@ CURRENT_DESKTOP = {
 }
 
 PANEL_HEIGHT = 40
+WAYLAND_SOCKET = "wayland-kelvora"  # in the session's XDG_RUNTIME_DIR
 
 OPENBOX_RC = """<?xml version="1.0" encoding="UTF-8"?>
 <openbox_config xmlns="http://openbox.org/3.4/rc">
@@ -183,10 +184,13 @@ class DesktopSession:
               a 40 px panel at the bottom, and none for the kiosk, which has no window manager to
               turn a strut into a work area
     dpi       Xft.dpi in the X resources before anything starts (192 scales Qt by 2)
+    compositor  whether xfwm4, KWin and marco composite (their desktops' default; off here
+              unless asked, as KWin then draws with llvmpipe); mutter always composites,
+              openbox never does
     """
 
     def __init__(self, desktop="openbox", width=1920, height=1080, panel="bottom",
-                 panel_size=PANEL_HEIGHT, dpi=None):
+                 panel_size=PANEL_HEIGHT, dpi=None, compositor=False):
         if desktop not in DESKTOPS:
             raise ValueError(f"unknown desktop {desktop!r}; known: {', '.join(DESKTOPS)}")
         self.desktop = desktop
@@ -194,6 +198,7 @@ class DesktopSession:
         self.panel_edge = None if desktop == "none" else panel
         self.panel_size = panel_size
         self.dpi = dpi
+        self.compositor = compositor
         self.tmp = Path(tempfile.mkdtemp(prefix=f"kelvora-{desktop}-"))
         self.runtime_dir = self.tmp / "runtime"
         self.runtime_dir.mkdir(mode=0o700)
@@ -230,7 +235,12 @@ class DesktopSession:
         if self.bus_address:
             env["DBUS_SESSION_BUS_ADDRESS"] = self.bus_address
         env["XDG_RUNTIME_DIR"] = str(self.runtime_dir)
-        env["XDG_SESSION_TYPE"] = "wayland" if self.desktop == "mutter-wayland" else "x11"
+        if self.desktop == "mutter-wayland":
+            # As in GNOME's Wayland session; X clients still find Xwayland through DISPLAY.
+            env["WAYLAND_DISPLAY"] = WAYLAND_SOCKET
+            env["XDG_SESSION_TYPE"] = "wayland"
+        else:
+            env["XDG_SESSION_TYPE"] = "x11"
         if self.desktop in CURRENT_DESKTOP:
             env["XDG_CURRENT_DESKTOP"] = CURRENT_DESKTOP[self.desktop]
         else:
@@ -245,7 +255,8 @@ class DesktopSession:
                           ("XDG_DATA_HOME", ".local/share"), ("XDG_STATE_HOME", ".local/state")):
             env[name] = str(self.home / sub)
         env["GSETTINGS_BACKEND"] = "memory"  # no dconf writes, the schemas' defaults
-        env["KWIN_COMPOSE"] = "N"  # a compositor that draws with llvmpipe costs a core
+        if not self.compositor:
+            env["KWIN_COMPOSE"] = "N"
         return env
 
     def x(self, *args, check=True, timeout=10):
@@ -270,10 +281,11 @@ class DesktopSession:
         return values[at:at + 4]
 
     def expected_work_area(self):
-        """The work area the panel leaves on the primary monitor; None without a window manager."""
+        """The work area that the panel leaves of the screen, as _NET_WORKAREA gives it (one
+        rectangle for all monitors); None without a window manager to announce one."""
         if self.desktop == "none":
             return None
-        x, y, w, h = self.primary_monitor()
+        x, y, w, h = 0, 0, self.width, self.height
         size = self.panel_size
         if self.panel_edge == "bottom":
             h -= size
@@ -297,13 +309,14 @@ class DesktopSession:
     # --- monitors (RandR) ---
 
     def monitors(self):
-        """{name: (x, y, width, height, primary)} of the RandR monitors."""
+        """{name: (x, y, width, height, primary, automatic)} of the RandR monitors; automatic
+        ones are the server's own, one for each output."""
         found = {}
         for line in self.x("xrandr", "--listmonitors").splitlines()[1:]:
-            m = re.match(r"\s*\d+:\s+\+(\*?)(\S+)\s+(\d+)/\d+x(\d+)/\d+\+(-?\d+)\+(-?\d+)", line)
+            m = re.match(r"\s*\d+:\s+(\+?)(\*?)(\S+)\s+(\d+)/\d+x(\d+)/\d+\+(-?\d+)\+(-?\d+)", line)
             if m:
-                found[m.group(2)] = (int(m.group(5)), int(m.group(6)), int(m.group(3)),
-                                     int(m.group(4)), m.group(1) == "*")
+                found[m.group(3)] = (int(m.group(6)), int(m.group(7)), int(m.group(4)),
+                                     int(m.group(5)), m.group(2) == "*", m.group(1) == "+")
         return found
 
     def primary_monitor(self):
@@ -314,15 +327,28 @@ class DesktopSession:
         primary = next((m for m in monitors if m[4]), monitors[0])
         return list(primary[:4])
 
-    def set_monitor(self, name, width, height, x, y, primary=False):
-        """Defines (or redefines) a RandR monitor over part of the screen."""
-        spec = f"{width}/{width * 254 // 960}x{height}/{height * 254 // 960}+{x}+{y}"
-        self.x("xrandr", "--setmonitor", ("*" if primary else "") + name, spec, "none")
-        wait_until(lambda: name in self.monitors(), 5, message=f"monitor {name}")
+    def set_monitors(self, *monitors):
+        """Lays out the RandR monitors afresh: each is (name, width, height, x, y[, primary]).
 
-    def delete_monitor(self, name):
-        self.x("xrandr", "--delmonitor", name)
-        wait_until(lambda: name not in self.monitors(), 5, message=f"monitor {name} gone")
+        The first takes over the X server's one output, so that output's own whole-screen
+        monitor goes away; the others are monitors without an output, as Xvfb has no more.
+        Without arguments the server's own monitor comes back. Not on Xwayland, whose
+        monitors are mutter's.
+        """
+        for name in [n for n, m in self.monitors().items() if not m[5]]:
+            self.x("xrandr", "--delmonitor", name)
+        for index, (name, width, height, x, y, *primary) in enumerate(monitors):
+            spec = f"{width}/{width * 254 // 960}x{height}/{height * 254 // 960}+{x}+{y}"
+            output = self._output() if index == 0 else "none"
+            self.x("xrandr", "--setmonitor", ("*" if primary and primary[0] else "") + name,
+                   spec, output)
+        wanted = {m[0] for m in monitors}
+        wait_until(lambda: wanted <= set(self.monitors()), 5, message=f"monitors {sorted(wanted)}")
+
+    def _output(self):
+        out = self.x("xrandr")
+        m = re.search(r"^(\S+) connected", out, re.M)
+        return m.group(1) if m else "none"
 
     def resize_screen(self, width, height):
         """Sets the X screen's size (the virtual size that monitors lie in)."""
@@ -341,8 +367,27 @@ class DesktopSession:
         wait_until(lambda: self.current_desktop() == index, 5, message=f"desktop {index} current")
 
     def current_desktop(self):
+        """The current virtual desktop; 0 while the window manager has not announced one yet
+        (mutter on Wayland sets it on Xwayland's root at the first switch), None without one."""
         values = self.root_property("_NET_CURRENT_DESKTOP")
-        return values[0] if values else None
+        if values:
+            return values[0]
+        return 0 if self.root_property("_NET_NUMBER_OF_DESKTOPS") else None
+
+    # --- pictures ---
+
+    def can_screenshot(self):
+        """Xwayland draws no root window of its own: its screen cannot be read back."""
+        return self.desktop != "mutter-wayland"
+
+    def screenshot(self, path):
+        """A picture of the whole screen as the user sees it (after any compositor)."""
+        if not self.can_screenshot():
+            raise RuntimeError(f"the screen of a {self.desktop} session cannot be read back")
+        path = Path(path)
+        path.parent.mkdir(parents=True, exist_ok=True)
+        self.x("import", "-window", "root", str(path), timeout=30)
+        return path
 
     # --- the panel ---
 
@@ -444,10 +489,10 @@ class DesktopSession:
     def _start_wm(self):
         commands = {
             "openbox": ["openbox", "--config-file", str(self.tmp / "rc.xml")],
-            "xfwm4": ["xfwm4", "--replace", "--compositor=off"],
+            "xfwm4": ["xfwm4", "--replace", f"--compositor={'on' if self.compositor else 'off'}"],
             "kwin": ["kwin_x11", "--replace"],
             "mutter-x11": ["mutter", "--x11", "--replace", "--sm-disable"],
-            "marco": ["marco", "--replace", "--no-composite"],
+            "marco": ["marco", "--replace", "--composite" if self.compositor else "--no-composite"],
             "none": None,
         }
         if self.desktop == "openbox":
@@ -461,7 +506,7 @@ class DesktopSession:
         self.wm = self._spawn("wm", [
             "mutter", "--wayland", "--headless", "--sm-disable",
             "--virtual-monitor", f"{self.width}x{self.height}",
-            "--wayland-display", "kelvora-wayland"])
+            "--wayland-display", WAYLAND_SOCKET])
 
         def xwayland_display():
             if self.wm.poll() is not None:
