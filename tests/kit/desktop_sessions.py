@@ -155,24 +155,23 @@ def _is_zombie(pid):
 
 
 def _end_group(proc, timeout=5):
-    """Ends a process we started in a session of its own, with whatever it started there."""
+    """Ends a process we started in a session of its own, then whatever it started there.
+
+    The leader goes first, so that it can clean up after its children (mutter removes the
+    lock files of its Xwayland displays only while Xwayland still runs)."""
     if proc is None:
         return
     if proc.poll() is None:
-        try:
-            os.killpg(proc.pid, signal.SIGTERM)
-        except ProcessLookupError:
-            pass
+        proc.terminate()
         try:
             proc.wait(timeout)
         except subprocess.TimeoutExpired:
-            pass
+            proc.kill()
+            proc.wait(timeout)
     try:
         os.killpg(proc.pid, signal.SIGKILL)  # stragglers of the group, if any
     except (ProcessLookupError, PermissionError):
         pass
-    if proc.poll() is None:
-        proc.wait(timeout)
 
 
 class DesktopSession:
@@ -444,12 +443,12 @@ class DesktopSession:
     def _start_xvfb(self):
         read_end, write_end = os.pipe()
         try:
-            self.xserver = subprocess.Popen(
-                ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                 f"{self.width}x{self.height}x24", "-nolisten", "tcp", "-noreset"],
-                pass_fds=(write_end,), stdin=subprocess.DEVNULL,
-                stdout=subprocess.DEVNULL, stderr=open(self.tmp / "xserver.log", "wb"),
-                start_new_session=True)
+            with open(self.tmp / "xserver.log", "wb") as log:
+                self.xserver = subprocess.Popen(
+                    ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                     f"{self.width}x{self.height}x24", "-nolisten", "tcp", "-noreset"],
+                    pass_fds=(write_end,), stdin=subprocess.DEVNULL,
+                    stdout=subprocess.DEVNULL, stderr=log, start_new_session=True)
             os.close(write_end)
             write_end = None
             self.display = ":" + self._read_line(read_end, "Xvfb gave no display number")
