@@ -337,10 +337,10 @@ class DesktopSession:
         for name in [n for n, m in self.monitors().items() if not m[5]]:
             self.x("xrandr", "--delmonitor", name)
         for index, (name, width, height, x, y, *primary) in enumerate(monitors):
-            spec = f"{width}/{width * 254 // 960}x{height}/{height * 254 // 960}+{x}+{y}"
+            geometry = f"{width}/{width * 254 // 960}x{height}/{height * 254 // 960}+{x}+{y}"
             output = self._output() if index == 0 else "none"
             self.x("xrandr", "--setmonitor", ("*" if primary and primary[0] else "") + name,
-                   spec, output)
+                   geometry, output)
         wanted = {m[0] for m in monitors}
         wait_until(lambda: wanted <= set(self.monitors()), 5, message=f"monitors {sorted(wanted)}")
 
