@@ -13,6 +13,10 @@ packages=(
   clang libclang-rt-14-dev
   # run and test: a real X server, window manager and the tools that drive them
   xvfb xauth openbox xdotool x11-utils wmctrl imagemagick python3 fonts-dejavu-core
+  # the window managers of the common desktops, GNOME's Wayland session, a panel, RandR and X resources
+  xfwm4 kwin-x11 mutter marco mate-settings-daemon-common xwayland tint2 x11-xserver-utils
+  # Qt's Wayland platform, as a GNOME machine may have it: the program must stay on X11 all the same
+  qt6-wayland
   # the service speaks Chinese
   fonts-wqy-microhei
   desktop-file-utils
