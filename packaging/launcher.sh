@@ -3,6 +3,9 @@
 # started in, and a menu starts programs in the home folder: so it runs in a folder of its own.
 set -e
 
+# Before any change of folder: $0 may be relative (./kelvora, bin/kelvora, a relative PATH entry).
+program=$(dirname "$(readlink -f "$0")")/../lib/kelvora/kelvora
+
 # Relative values of XDG_DATA_HOME are invalid and ignored.
 case "${XDG_DATA_HOME:-}" in
   /*) data_home=$XDG_DATA_HOME ;;
@@ -19,5 +22,4 @@ if [ -n "${WAYLAND_DISPLAY:-}" ] || [ "${XDG_SESSION_TYPE:-}" = wayland ]; then
   export QT_QPA_PLATFORM
 fi
 
-here=$(dirname "$(readlink -f "$0")")
-exec "$here/../lib/kelvora/kelvora" "$@"
+exec "$program" "$@"

@@ -34,11 +34,11 @@ class LauncherTest(unittest.TestCase):
         self.home = self.tmp / "home"
         self.home.mkdir()
 
-    def launch(self, env=None, args=(), launcher=None):
+    def launch(self, env=None, args=(), launcher=None, cwd=None):
         """(working folder, platform, arguments) of the program the launcher started."""
         base = {"PATH": os.environ["PATH"], "HOME": str(self.home)}
         done = subprocess.run([str(launcher or self.launcher), *args], env={**base, **(env or {})},
-                              cwd=self.home, capture_output=True, text=True, timeout=10)
+                              cwd=cwd or self.home, capture_output=True, text=True, timeout=10)
         self.assertEqual(done.returncode, 0, done.stderr)
         lines = done.stdout.splitlines()
         return (Path(lines[0]), lines[1].removeprefix("platform="),
@@ -80,6 +80,19 @@ class LauncherTest(unittest.TestCase):
         link.parent.mkdir()
         link.symlink_to(self.launcher)
         self.assertEqual(self.launch(launcher=link)[0], self.home / ".local/share/kelvora")
+
+    def test_finds_the_program_when_started_by_a_relative_path(self):
+        per_user = self.home / ".local/share/kelvora"
+        path = os.environ["PATH"]
+        cases = [
+            ("./kelvora in its own folder", "./kelvora", self.prefix / "bin", {}),
+            ("bin/kelvora from the prefix", "bin/kelvora", self.prefix, {}),
+            ("relative PATH entry", "kelvora", self.prefix, {"PATH": f"bin:{path}"}),
+            ("empty PATH entry", "kelvora", self.prefix / "bin", {"PATH": f":{path}"}),
+        ]
+        for name, command, cwd, env in cases:
+            with self.subTest(name):
+                self.assertEqual(self.launch(env, launcher=command, cwd=cwd)[0], per_user)
 
 
 if __name__ == "__main__":
