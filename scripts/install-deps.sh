@@ -24,9 +24,12 @@ packages=(
   dpkg-dev file lintian devscripts appstream
 )
 
+# One query for all: packages dpkg has never heard of are missing too.
+installed=" $(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${packages[@]}" 2>/dev/null |
+              awk '$2 == "installed" { printf "%s ", $1 }' || true)"
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null | grep -qx installed || missing+=("$p")
+  [[ $installed == *" $p "* ]] || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
@@ -34,5 +37,13 @@ echo "Installing: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -q
-$sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+# A fresh machine's automatic updates may hold the package locks for a while: wait for them (up to
+# ten minutes), and try again when fetching the lists fails, as it does while a mirror syncs.
+apt=($sudo apt-get -q -o DPkg::Lock::Timeout=600)
+for attempt in 1 2 3; do
+  "${apt[@]}" update && break
+  [ "$attempt" -lt 3 ] || exit 1
+  echo "apt-get update failed; trying again in $((attempt * 10)) s" >&2
+  sleep $((attempt * 10))
+done
+"${apt[@]}" install -y --no-install-recommends "${missing[@]}"

@@ -1,0 +1,38 @@
+# Refuses a KELVORA_SERVICE_BASE_ADDRESS that the program would refuse in its settings file. The
+# check is the program's own: the settings tool, built here from the same sources before anything
+# else is configured, and built again only when they change.
+set(sources
+  ${PROJECT_SOURCE_DIR}/src/tool/kelvora_settings.cpp
+  ${PROJECT_SOURCE_DIR}/src/rules/login_state.cpp
+  ${PROJECT_SOURCE_DIR}/src/rules/service_address.cpp
+  ${PROJECT_SOURCE_DIR}/src/rules/settings_file.cpp)
+set(sources_hash "")
+foreach(source ${sources})
+  file(SHA256 ${source} hash)
+  string(APPEND sources_hash ${hash})
+endforeach()
+string(SHA256 sources_hash "${sources_hash}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${sources})
+
+set(check_dir ${CMAKE_BINARY_DIR}/service-address-check)
+set(checker ${check_dir}/kelvora-settings)
+if(NOT EXISTS ${checker} OR NOT sources_hash STREQUAL "${KELVORA_ADDRESS_CHECK_HASH}")
+  try_compile(built ${check_dir}/build
+    SOURCES ${sources}
+    CMAKE_FLAGS "-DINCLUDE_DIRECTORIES=${PROJECT_SOURCE_DIR}/src"
+    COMPILE_DEFINITIONS [[-DKELVORA_SERVICE_BASE_ADDRESS=""]]
+    CXX_STANDARD 20
+    CXX_STANDARD_REQUIRED ON
+    OUTPUT_VARIABLE log
+    COPY_FILE ${checker})
+  if(NOT built)
+    message(FATAL_ERROR "Cannot build the check of the service address:\n${log}")
+  endif()
+  set(KELVORA_ADDRESS_CHECK_HASH ${sources_hash} CACHE INTERNAL "sources of ${checker}")
+endif()
+
+execute_process(COMMAND ${checker} check-address "${KELVORA_SERVICE_BASE_ADDRESS}"
+  RESULT_VARIABLE refused ERROR_VARIABLE problem ERROR_STRIP_TRAILING_WHITESPACE)
+if(refused)
+  message(FATAL_ERROR "KELVORA_SERVICE_BASE_ADDRESS: ${problem}")
+endif()

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace rules {
+
+// The administrator's settings, read at every start of the browser process.
+inline constexpr std::string_view SettingsFile = "/etc/kelvora/kelvora.conf";
+inline constexpr std::string_view ServiceAddressKey = "ServiceBaseAddress";
+
+// What is wrong with a settings file, and where; line 0 stands for the file as a whole.
+struct SettingsError {
+    std::string file;
+    int line = 0;
+    std::string reason;
+};
+
+// "file:line: reason", or "file: reason" for the file as a whole.
+std::string describe(const SettingsError &error);
+
+struct ServiceAddressSetting {
+    std::string address;                 // the address in use
+    int line = 0;                        // the line that sets it; 0 when the built-in address applies
+    std::optional<SettingsError> error;  // the program must not start with this file
+};
+
+// The file holds lines of `ServiceBaseAddress=<address>`, whole-line comments beginning with '#' or
+// ';', and empty lines; whitespace around the key and the value does not count, nor do '\r' line
+// ends or a leading byte-order mark. There are no sections. A key the program does not know, a key
+// given twice, or an address that serviceAddressProblem refuses is an error; without the key the
+// built-in address applies.
+ServiceAddressSetting parseSettings(std::string_view text, const std::string &file, const std::string &builtIn);
+
+// Reads and parses `file`. A file that does not exist gives the built-in address; one that exists but
+// cannot be read is an error.
+ServiceAddressSetting readSettings(const std::string &file, const std::string &builtIn);
+
+// The text of the message box that stops the start, which standard error gets too.
+std::string settingsFailureMessage(const SettingsError &error);
+
+}  // namespace rules

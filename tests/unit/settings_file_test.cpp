@@ -1,0 +1,102 @@
+#include "rules/settings_file.h"
+
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+const std::string BuiltIn = "http://classroom.kelvora.test";
+const std::string File = "/etc/kelvora/kelvora.conf";
+
+std::string pathProblem(const std::string &path)
+{
+    return "has the path \"" + path + "\"; give only the scheme and the host, with an optional port";
+}
+
+}  // namespace
+
+TEST(SettingsFile, ReadsTheAddressOrSaysWhereAndWhyNot)
+{
+    struct Row {
+        std::string name, text;
+        std::string address;  // the address in use
+        int line;             // where it is set, or where the error is
+        std::string error;    // the reason, or empty
+    };
+    const std::string bom = "\xEF\xBB\xBF";
+    const Row table[] = {
+        {"empty file", "", BuiltIn, 0, ""},
+        {"comments only", "# Kelvora\n; settings\n\n   \n", BuiltIn, 0, ""},
+        {"commented out", "#ServiceBaseAddress=https://a.example\n", BuiltIn, 0, ""},
+        {"plain", "ServiceBaseAddress=https://a.example\n", "https://a.example", 1, ""},
+        {"blanks and CRLF", "# c\r\n\r\n \tServiceBaseAddress =  https://a.example:8443 \t\r\n", "https://a.example:8443", 3, ""},
+        {"byte-order mark", bom + "ServiceBaseAddress=https://a.example", "https://a.example", 1, ""},
+        {"no final line break", "# c\nServiceBaseAddress=https://a.example", "https://a.example", 2, ""},
+
+        {"section", "[General]\nServiceBaseAddress=https://a.example\n", BuiltIn, 1,
+         "sections are not used; write ServiceBaseAddress=<address> without a [section] line"},
+        {"no equals sign", "\nServiceBaseAddress https://a.example\n", BuiltIn, 2,
+         "expected ServiceBaseAddress=<address>, a comment (# or ;) or an empty line"},
+        {"key in another case", "serviceBaseAddress=https://a.example\n", BuiltIn, 1,
+         "unknown setting \"serviceBaseAddress\"; the only setting is ServiceBaseAddress"},
+        {"misspelt key", "# c\nServiceBaseAdress=https://a.example\n", BuiltIn, 2,
+         "unknown setting \"ServiceBaseAdress\"; the only setting is ServiceBaseAddress"},
+        {"set twice", "ServiceBaseAddress=https://a.example\n# c\nServiceBaseAddress=https://b.example\n",
+         "https://a.example", 3, "ServiceBaseAddress is set again (first on line 1)"},
+        {"path", "\n\nServiceBaseAddress=https://a.example/school\n", BuiltIn, 3,
+         "ServiceBaseAddress " + pathProblem("/school")},
+        {"empty value", "ServiceBaseAddress=\n", BuiltIn, 1, "ServiceBaseAddress is empty"},
+        {"quoted value", "ServiceBaseAddress=\"https://a.example\"\n", BuiltIn, 1, "ServiceBaseAddress contains a quote"},
+        {"comment after the value", "ServiceBaseAddress=https://a.example # school\n", BuiltIn, 1,
+         "ServiceBaseAddress contains a space"},
+        {"keyword", "ServiceBaseAddress=https://qrlogin.example\n", BuiltIn, 1,
+         "ServiceBaseAddress contains \"qrlogin\" (in some letter case), which the program watches addresses for"},
+    };
+    for (const Row &row : table) {
+        SCOPED_TRACE(row.name);
+        const rules::ServiceAddressSetting setting = rules::parseSettings(row.text, File, BuiltIn);
+        EXPECT_EQ(setting.address, row.address);
+        if (row.error.empty()) {
+            EXPECT_FALSE(setting.error) << rules::describe(*setting.error);
+            EXPECT_EQ(setting.line, row.line);
+        } else {
+            ASSERT_TRUE(setting.error);
+            EXPECT_EQ(setting.error->file, File);
+            EXPECT_EQ(setting.error->line, row.line);
+            EXPECT_EQ(setting.error->reason, row.error);
+        }
+    }
+}
+
+TEST(SettingsFile, AbsentFileGivesTheBuiltInAddressAndAnUnreadableOneAnError)
+{
+    TempFolder folder;
+    const std::string absent = (folder.path() / "kelvora.conf").string();
+    const rules::ServiceAddressSetting none = rules::readSettings(absent, BuiltIn);
+    EXPECT_EQ(none.address, BuiltIn);
+    EXPECT_EQ(none.line, 0);
+    EXPECT_FALSE(none.error);
+
+    writeFile(folder.path() / "kelvora.conf", "# c\nServiceBaseAddress=https://a.example:8443\n");
+    const rules::ServiceAddressSetting read = rules::readSettings(absent, BuiltIn);
+    EXPECT_EQ(read.address, "https://a.example:8443");
+    EXPECT_EQ(read.line, 2);
+    EXPECT_FALSE(read.error);
+
+    const std::string notAFile = folder.path().string();
+    const rules::ServiceAddressSetting unreadable = rules::readSettings(notAFile, BuiltIn);
+    ASSERT_TRUE(unreadable.error);
+    EXPECT_EQ(rules::describe(*unreadable.error), notAFile + ": Is a directory");
+
+    const std::string underAFile = (folder.path() / "kelvora.conf/kelvora.conf").string();
+    ASSERT_TRUE(rules::readSettings(underAFile, BuiltIn).error);
+}
+
+TEST(SettingsFile, MessageNamesFileLineAndReason)
+{
+    EXPECT_EQ(rules::settingsFailureMessage({File, 3, "ServiceBaseAddress is empty"}),
+              "Invalid configuration !\n\n/etc/kelvora/kelvora.conf:3: ServiceBaseAddress is empty");
+}
