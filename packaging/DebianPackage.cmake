@@ -46,6 +46,17 @@ set(depends)
 foreach(owner ${owners})
   list(APPEND depends "${owner} (>= ${version}~)" "${owner} (<< ${next_version}~)")
 endforeach()
+list(APPEND depends "debconf (>= 0.5) | debconf-2.0")
 list(JOIN depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
+
+# debconf asks for the service's address and for autostart; postinst keeps the settings file.
+set(control_dir ${CMAKE_CURRENT_BINARY_DIR}/debian)
+configure_file(debian/templates.in ${control_dir}/templates @ONLY)
+foreach(script config postinst postrm)
+  configure_file(debian/${script} ${control_dir}/${script} COPYONLY)
+endforeach()
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+    ${control_dir}/config ${control_dir}/templates ${control_dir}/postinst ${control_dir}/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 include(CPack)

@@ -20,6 +20,13 @@ std::string_view trimmed(std::string_view text)
     return text.substr(first, text.find_last_not_of(space) - first + 1);
 }
 
+bool setsServiceAddress(std::string_view line)
+{
+    line = trimmed(line);
+    const std::size_t equals = line.find('=');
+    return equals != line.npos && trimmed(line.substr(0, equals)) == ServiceAddressKey;
+}
+
 }  // namespace
 
 std::string describe(const SettingsError &error)
@@ -89,6 +96,47 @@ ServiceAddressSetting readSettings(const std::string &file, const std::string &b
     if (readError)
         return fail(readError);
     return parseSettings(text, file, builtIn);
+}
+
+std::string withServiceAddress(std::string_view text, std::string_view address)
+{
+    const std::string setting = std::string(ServiceAddressKey) + "=" + std::string(address);
+    std::string result;
+    bool set = false;
+    for (std::size_t start = 0; start < text.size();) {
+        const bool first = start == 0;
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        const std::string_view line = text.substr(start, end - start);
+        const std::string_view lineEnd = text.substr(end, end < text.size() ? 1 : 0);
+        start = end + 1;
+        // A byte-order mark belongs to the first line, which keeps it.
+        constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+        const std::string_view mark = first && line.substr(0, 3) == byteOrderMark ? byteOrderMark : "";
+        if (!setsServiceAddress(line.substr(mark.size()))) {
+            result.append(line).append(lineEnd);
+        } else if (!set) {
+            const std::string_view carriageReturn = !line.empty() && line.back() == '\r' ? "\r" : "";
+            result.append(mark).append(setting).append(carriageReturn).append(lineEnd);
+            set = true;
+        }
+    }
+    if (!set) {
+        if (!result.empty() && result.back() != '\n')
+            result += '\n';
+        result += setting + "\n";
+    }
+    return result;
+}
+
+std::string newSettingsFile(std::string_view address)
+{
+    return "# Kelvora's settings, read at every start of the program.\n"
+           "#\n"
+           "# ServiceBaseAddress: scheme and host of the classroom-review service, with a port if it\n"
+           "# needs one, but no path and no slash at the end. Kelvora opens its QR-code login page.\n"
+           "# Change it here or with `dpkg-reconfigure kelvora`; upgrades keep what is set here.\n"
+           "# Lines beginning with # or ; are comments; there are no [sections].\n" +
+           std::string(ServiceAddressKey) + "=" + std::string(address) + "\n";
 }
 
 std::string settingsFailureMessage(const SettingsError &error)

@@ -37,6 +37,13 @@ ServiceAddressSetting parseSettings(std::string_view text, const std::string &fi
 // cannot be read is an error.
 ServiceAddressSetting readSettings(const std::string &file, const std::string &builtIn);
 
+// `text` with ServiceBaseAddress set to `address`: the first line that sets it gets the new value,
+// later ones go, and without one the setting is added at the end. Every other line stays as it is.
+std::string withServiceAddress(std::string_view text, std::string_view address);
+
+// A new settings file that sets `address`, with a word on what the file is for.
+std::string newSettingsFile(std::string_view address);
+
 // The text of the message box that stops the start, which standard error gets too.
 std::string settingsFailureMessage(const SettingsError &error);
 

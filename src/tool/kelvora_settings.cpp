@@ -5,12 +5,54 @@
 //   kelvora-settings address [FILE]          prints the address in use (FILE, by default the
 //                                             settings file, or the built-in address), or status 1
 //                                             with the file's error on standard error
+//   kelvora-settings set-address ADDRESS [FILE]
+//                                             sets the address in FILE, keeping its other lines,
+//                                             or writes a new FILE
 #include "rules/service_address.h"
 #include "rules/settings_file.h"
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <string_view>
+
+namespace {
+
+// Replaces `file` in one step, so that the program never reads half of it.
+bool setAddress(const std::string &file, const std::string &address)
+{
+    std::string text;
+    std::ifstream in(file, std::ios::binary);
+    if (in) {
+        std::ostringstream content;
+        content << in.rdbuf();
+        text = rules::withServiceAddress(content.str(), address);
+    } else if (errno == ENOENT) {
+        text = rules::newSettingsFile(address);
+    } else {
+        std::cerr << file << ": " << std::strerror(errno) << std::endl;
+        return false;
+    }
+    const std::string temporary = file + ".new";
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    std::error_code error;
+    if (out)
+        std::filesystem::permissions(temporary, std::filesystem::perms(0644), error);
+    if (!out || error || std::rename(temporary.c_str(), file.c_str()) != 0) {
+        std::cerr << file << ": cannot be written: " << std::strerror(errno) << std::endl;
+        std::filesystem::remove(temporary, error);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -32,8 +74,17 @@ int main(int argc, char **argv)
         std::cout << setting.address << std::endl;
         return 0;
     }
+    if (command == "set-address" && (argc == 3 || argc == 4)) {
+        const std::string problem = rules::serviceAddressProblem(argv[2]);
+        if (!problem.empty()) {
+            std::cerr << '"' << argv[2] << "\" " << problem << std::endl;
+            return 1;
+        }
+        return setAddress(argc == 4 ? argv[3] : std::string(rules::SettingsFile), argv[2]) ? 0 : 1;
+    }
     std::cerr << "usage: kelvora-settings check-address ADDRESS\n"
-                 "       kelvora-settings address [FILE]"
+                 "       kelvora-settings address [FILE]\n"
+                 "       kelvora-settings set-address ADDRESS [FILE]"
               << std::endl;
     return 2;
 }

@@ -94,6 +94,37 @@ class PackageTest(unittest.TestCase):
         command = desktop["Exec"].split()[0]
         self.assertTrue(os.access(self.installed(f"/usr/bin/{command}"), os.X_OK), command)
 
+    def test_questions_default_to_the_built_in_address_and_no_autostart(self):
+        control = Path(tempfile.mkdtemp(prefix="kelvora-control-"))
+        self.addCleanup(shutil.rmtree, control)
+        subprocess.run(["dpkg-deb", "--control", str(self.deb), str(control)], check=True)
+        templates = {}
+        for stanza in (control / "templates").read_text().split("\n\n"):
+            keys = dict(line.split(": ", 1) for line in stanza.splitlines() if ": " in line and
+                        not line.startswith(" "))
+            templates[keys["Template"]] = keys
+        settings = self.installed(PROGRAM_DIR / "kelvora-settings")
+        built_in = run([settings, "address", control / "no-such-file"]).stdout.strip()
+        self.assertEqual(built_in, os.environ.get("KELVORA_SERVICE_BASE_ADDRESS", built_in))
+        self.assertEqual((templates["kelvora/service-address"]["Type"],
+                          templates["kelvora/service-address"]["Default"]), ("string", built_in))
+        self.assertEqual((templates["kelvora/autostart"]["Type"],
+                          templates["kelvora/autostart"]["Default"]), ("boolean", "false"))
+        for script in ("config", "postinst", "postrm"):
+            self.assertTrue(os.access(control / script, os.X_OK), script)
+
+    def test_autostart_entry_starts_the_launcher(self):
+        entry = self.installed("/usr/share/kelvora/kelvora-autostart.desktop")
+        done = run(["desktop-file-validate", entry])
+        self.assertEqual((done.returncode, done.stdout), (0, ""), done.stderr)
+        keys = configparser.ConfigParser(interpolation=None)
+        keys.optionxform = str
+        keys.read(entry)
+        desktop = keys["Desktop Entry"]
+        # TryExec keeps a removed, not purged, package's entry from starting anything.
+        self.assertEqual((desktop["Exec"], desktop["TryExec"]), ("kelvora", "kelvora"))
+        self.assertTrue(os.access(self.installed("/usr/bin/kelvora"), os.X_OK))
+
     def test_metainfo(self):
         [metainfo] = self.installed("/usr/share/metainfo").glob("*.metainfo.xml")
         done = run(["appstreamcli", "validate", "--no-net", metainfo])

@@ -100,3 +100,40 @@ TEST(SettingsFile, MessageNamesFileLineAndReason)
     EXPECT_EQ(rules::settingsFailureMessage({File, 3, "ServiceBaseAddress is empty"}),
               "Invalid configuration !\n\n/etc/kelvora/kelvora.conf:3: ServiceBaseAddress is empty");
 }
+
+TEST(SettingsFile, SettingTheAddressKeepsEveryOtherLine)
+{
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string set = "ServiceBaseAddress=https://b.example";
+    struct Row { std::string name, text, result; };
+    const Row table[] = {
+        {"empty file", "", set + "\n"},
+        {"comments kept, value replaced in place",
+         "# mine\nServiceBaseAddress=https://a.example\n; also mine\n", "# mine\n" + set + "\n; also mine\n"},
+        {"blanks around the key", "  ServiceBaseAddress =https://a.example  \n", set + "\n"},
+        {"commented-out setting stays, setting added", "#ServiceBaseAddress=https://a.example",
+         "#ServiceBaseAddress=https://a.example\n" + set + "\n"},
+        {"later settings go", "ServiceBaseAddress=x\n# c\nServiceBaseAddress=y\n", set + "\n# c\n"},
+        {"bad value replaced", "ServiceBaseAddress=https://a.example/path\n", set + "\n"},
+        {"CRLF kept", "# c\r\nServiceBaseAddress=https://a.example\r\n", "# c\r\n" + set + "\r\n"},
+        {"byte-order mark kept", bom + "ServiceBaseAddress=https://a.example\n", bom + set + "\n"},
+        {"no final line break", "# c\nServiceBaseAddress=https://a.example", "# c\n" + set},
+    };
+    for (const Row &row : table) {
+        SCOPED_TRACE(row.name);
+        const std::string result = rules::withServiceAddress(row.text, "https://b.example");
+        EXPECT_EQ(result, row.result);
+        const rules::ServiceAddressSetting read = rules::parseSettings(result, File, BuiltIn);
+        EXPECT_FALSE(read.error) << rules::describe(*read.error);
+        EXPECT_EQ(read.address, "https://b.example");
+    }
+}
+
+TEST(SettingsFile, NewFileSetsTheAddress)
+{
+    const rules::ServiceAddressSetting read =
+        rules::parseSettings(rules::newSettingsFile("https://b.example"), File, BuiltIn);
+    EXPECT_FALSE(read.error) << rules::describe(*read.error);
+    EXPECT_EQ(read.address, "https://b.example");
+    EXPECT_GT(read.line, 1);
+}
