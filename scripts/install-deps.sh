@@ -37,13 +37,15 @@ echo "Installing: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
-# A fresh machine's automatic updates may hold the package locks for a while: wait for them (up to
-# ten minutes), and try again when fetching the lists fails, as it does while a mirror syncs.
+# A fresh machine's automatic updates may hold the package locks for a while. apt-get waits for
+# dpkg's lock (up to ten minutes) when told to; `update` does not wait for the lists' lock, and
+# fails at once while another update runs, so it is tried again for a few minutes.
 apt=($sudo apt-get -q -o DPkg::Lock::Timeout=600)
-for attempt in 1 2 3; do
+attempts=12
+for ((attempt = 1; ; attempt++)); do
   "${apt[@]}" update && break
-  [ "$attempt" -lt 3 ] || exit 1
-  echo "apt-get update failed; trying again in $((attempt * 10)) s" >&2
-  sleep $((attempt * 10))
+  [ "$attempt" -lt "$attempts" ] || exit 1
+  echo "apt-get update failed; trying again in 15 s ($attempt of $attempts)" >&2
+  sleep 15
 done
 "${apt[@]}" install -y --no-install-recommends "${missing[@]}"

@@ -6,22 +6,51 @@
 #include "desktop/startup_error.h"
 #include "desktop/termination_signals.h"
 #include "rules/runtime_switches.h"
+#include "rules/service_address.h"
+#include "rules/settings_file.h"
 #include "web/web_runtime.h"
 
 #include <QIcon>
+#include <QUrl>
+
+#include <cstring>
+#include <iostream>
 
 namespace {
 
+bool asksForVersion(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--version") == 0)
+            return true;
+    return false;
+}
+
+// The version, and the address in use with where it comes from.
+int printVersion(const rules::ServiceAddressSetting &service)
+{
+    std::cout << "Kelvora " KELVORA_VERSION << std::endl;
+    if (service.error) {
+        std::cerr << rules::describe(*service.error) << std::endl;
+        return 1;
+    }
+    std::cout << "Service address: " << service.address << " ("
+              << (service.line > 0 ? std::string(rules::SettingsFile) + ", line " + std::to_string(service.line)
+                                   : std::string("built in"))
+              << ")" << std::endl;
+    return 0;
+}
+
 // The windows and the event loop, until the main window is closed, the session ends or a
-// termination signal comes.
-int runWindows(WebEngineRuntime &runtime)
+// termination signal comes. The browser starts on `startPage`.
+int runWindows(WebEngineRuntime &runtime, const QUrl &startPage)
 {
     GuiApplication app(runtime.argc(), runtime.argv());
     app.setWindowIcon(QIcon(QStringLiteral(":/kelvora.png")));
     quitOnTerminationSignals();
     runtime.start();
 
-    MainWindow mainWindow(runtime);
+    MainWindow mainWindow(runtime, startPage);
     RestoreTab restoreTab(mainWindow);
     mainWindow.showAtStart();
     const int status = app.exec();
@@ -39,6 +68,15 @@ int main(int argc, char **argv)
     if (WebEngineRuntime::isSubprocess(argc, argv))
         return runtime.runSubprocess(argc, argv);
 
+    // The administrator's settings, read afresh at every start.
+    const rules::ServiceAddressSetting service =
+        rules::readSettings(std::string(rules::SettingsFile), KELVORA_SERVICE_BASE_ADDRESS);
+    if (asksForVersion(argc, argv))
+        return printVersion(service);
+    if (service.error) {
+        showStartupError(rules::settingsFailureMessage(*service.error));
+        return 1;
+    }
     if (const auto failure = runtime.checkFiles()) {
         showStartupError(*failure);
         return 1;
@@ -46,7 +84,7 @@ int main(int argc, char **argv)
     if (!runtime.prepareBrowserProcess(argc, argv))
         return 1;
 
-    const int status = runWindows(runtime);
+    const int status = runWindows(runtime, QUrl(QString::fromStdString(rules::startPage(service.address))));
     // Nothing of the session stays behind on a shared computer.
     runtime.deleteCacheAndCookies();
     return status;

@@ -12,11 +12,9 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-const QUrl StartPage(QStringLiteral(KELVORA_SERVICE_BASE_ADDRESS "/uiClassRoom/qrLogin"));
-
-MainWindow::MainWindow(WebEngineRuntime &runtime)
+MainWindow::MainWindow(WebEngineRuntime &runtime, const QUrl &startPage)
     : exceptionHook_([this](QObject *sender, std::exception_ptr error) { onUnhandledException(sender, error); }),
-      browserHost_(new BrowserHost(this)), browser_(new Browser(runtime, browserHost_, this))
+      browserHost_(new BrowserHost(this)), browser_(new Browser(runtime, browserHost_, this)), startPage_(startPage)
 {
     setWindowTitle(QStringLiteral("Kelvora"));
     resize(686, 460);
@@ -84,7 +82,7 @@ bool MainWindow::requestBrowser()
     // Only in a fault-injection build: refused, as while the runtime is still starting, so the retry timer runs.
     if (FaultActive("CreateBrowser"))
         return false;
-    return browser_->create(StartPage);
+    return browser_->create(startPage_);
 }
 
 bool MainWindow::browserExists() const

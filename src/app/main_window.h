@@ -14,13 +14,11 @@ class BrowserHost;
 class QSessionManager;
 class WebEngineRuntime;
 
-// The service's QR-code login page, where the browser starts.
-extern const QUrl StartPage;
-
 class MainWindow : public QWidget, private rules::BrowserCreator {
     Q_OBJECT
 public:
-    explicit MainWindow(WebEngineRuntime &runtime);
+    // `startPage` is the service's QR-code login page, where the browser starts.
+    MainWindow(WebEngineRuntime &runtime, const QUrl &startPage);
 
     // Maximised and active, as the program starts.
     void showAtStart();
@@ -53,6 +51,7 @@ private:
     ExceptionHook exceptionHook_;
     BrowserHost *browserHost_;
     Browser *browser_;
+    const QUrl startPage_;
     QTimer browserRetryTimer_;
     bool signedIn_ = false;  // a sign-in has been seen since the window was created
 };

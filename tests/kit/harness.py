@@ -26,6 +26,9 @@ HERE = Path(__file__).resolve().parent
 REPO = HERE.parents[1]
 DEMO_SERVICE = REPO / "tests" / "demo_service" / "demo_service.py"
 DEFAULT_BIN = REPO / "build" / "bin" / "kelvora"
+# The program takes its service's address from here when the file exists; the tests map the
+# address built in onto the demo service, and a package install begins from what the file says.
+SETTINGS_FILE = Path("/etc/kelvora/kelvora.conf")
 
 
 class WaitTimeout(AssertionError):
@@ -336,6 +339,10 @@ class Kelvora:
     """The program, started as a user would from a terminal in `workdir`."""
 
     def __init__(self, xsession, service, workdir, args=(), home=None, binary=None, extra_env=None):
+        if SETTINGS_FILE.exists():
+            raise AssertionError(f"{SETTINGS_FILE} exists on this machine, so the program would not "
+                                 f"use the address built in; remove it (or the kelvora package) "
+                                 f"to run the tests")
         self.extra_env = dict(extra_env or {})
         self.x = xsession
         self.service = service

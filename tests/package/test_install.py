@@ -1,5 +1,7 @@
-"""The package as a user meets it: apt-get installs it, the menu entry starts the program, a purge
-takes every file of it away again. All of it happens in a throwaway copy of this system, so the
+"""The package as users and administrators meet it: apt-get installs it with the answers given
+beforehand, the menu or autostart entry starts the program on the address asked for, a hand edit
+of the settings file counts and outlives upgrades, a bad one stops the program, and a purge takes
+every file of it away again. All of it happens in a throwaway copy of this system, so the
 machine itself stays as it was. KELVORA_SYSTEM_ROOT names another system to copy instead, such as
 a fresh Debian 12 that `mmdebstrap --variant=minbase --skip=cleanup/apt/lists bookworm DIR` made
 (apt then fetches the package's dependencies)."""
@@ -7,20 +9,26 @@ a fresh Debian 12 that `mmdebstrap --variant=minbase --skip=cleanup/apt/lists bo
 import configparser
 import os
 import pwd
+import re
 import shlex
 import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
+import urllib.parse
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "kit"))
-from harness import DemoService, Kelvora, WaitTimeout, XSession  # noqa: E402
+from harness import DemoService, Kelvora, WaitTimeout, XSession, header, request_path  # noqa: E402
 
 from package import package_file, paths  # noqa: E402
 
 DESKTOP_ENTRY = "/usr/share/applications/kelvora.desktop"
+AUTOSTART_ENTRY = "/etc/xdg/autostart/kelvora.desktop"
+SETTINGS = "/etc/kelvora/kelvora.conf"
+BUILT_IN = os.environ.get("KELVORA_SERVICE_BASE_ADDRESS", "http://classroom.kelvora.test")
 CHROOT = shutil.which("chroot", path="/usr/sbin:/sbin:/usr/bin")
 
 
@@ -54,14 +62,27 @@ class ThrowawayRoot:
     def path(self, path):
         return self.root / Path(path).relative_to("/")
 
-    def run(self, *args, timeout=120):
-        env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
-        done = subprocess.run([CHROOT, str(self.root), *args], env=env, capture_output=True,
-                              text=True, timeout=timeout)
+    def attempt(self, *args, input=None, frontend="noninteractive", timeout=120):
+        env = dict(os.environ, DEBIAN_FRONTEND=frontend)
+        return subprocess.run([CHROOT, str(self.root), *args], env=env, input=input,
+                              capture_output=True, text=True, timeout=timeout)
+
+    def run(self, *args, **kwargs):
+        done = self.attempt(*args, **kwargs)
         if done.returncode != 0:
             raise AssertionError(f"{' '.join(args)} failed ({done.returncode}):\n"
                                  f"{done.stdout[-3000:]}\n{done.stderr[-3000:]}")
         return done.stdout
+
+    def preseed(self, **answers):
+        """Answers the package's questions beforehand, as debconf-set-selections does."""
+        kinds = {"service-address": "string", "autostart": "boolean"}
+        lines = "".join(f"kelvora kelvora/{name.replace('_', '-')} {kinds[name.replace('_', '-')]} "
+                        f"{value}\n" for name, value in answers.items())
+        self.run("debconf-set-selections", input=lines)
+
+    def read(self, path):
+        return self.path(path).read_bytes()
 
     def remove(self):
         subprocess.run(["umount", "--recursive", "--lazy", str(self.base)], capture_output=True)
@@ -91,20 +112,20 @@ PATH=$path exec setpriv --reuid="$user" --regid="$group" --clear-groups \
 
 
 class MenuStart(Kelvora):
-    """The program as an ordinary user starts it from the menu entry in `root`, in a Wayland
+    """The program as an ordinary user starts it from a desktop entry in `root`, in a Wayland
     session with XWayland's display. Not as root, so the sandbox is on and the program's folder is
-    not the user's to write. The Chromium switch that maps the service onto the demo follows the
-    entry's command."""
+    not the user's to write. The Chromium switch that maps `host`, the service's, onto the demo
+    follows the entry's command."""
 
-    def __init__(self, root, command, session, *args, **kwargs):
-        self.root, self.menu_command, self.session = root, command, session
+    def __init__(self, root, command, session, host, *args, **kwargs):
+        self.root, self.menu_command, self.session, self.host = root, command, session, host
         super().__init__(*args, home=session.home, **kwargs)
 
     def command(self, args):
-        switches = super().command(args)[1:]
+        rules = f"--host-resolver-rules=MAP {self.host} 127.0.0.1:{self.service.port}"
         return ["unshare", "--mount", "--propagation", "private", "/bin/sh", "-c", MENU_START,
                 "sh", str(self.session.uid), str(self.session.gid), str(self.root),
-                *self.menu_command, *switches]
+                *self.menu_command, rules, *args]
 
     def env(self):
         env = dict(super().env(), PATH="/usr/bin:/bin",
@@ -141,45 +162,169 @@ def menu_command(entry):
     return [arg for arg in shlex.split(keys["Desktop Entry"]["Exec"]) if not arg.startswith("%")]
 
 
+def host_of(address):
+    return urllib.parse.urlsplit(address).netloc
+
+
+def debconf_entries(root):
+    """Names of the kelvora questions that debconf's database still holds."""
+    text = "".join(root.path(f"/var/cache/debconf/{db}.dat").read_text(errors="replace")
+                   for db in ("config", "templates"))
+    return sorted(set(re.findall(r"^Name: (kelvora/\S+)", text, re.M)))
+
+
+def tree(folder):
+    return {str(p.relative_to(folder)) for p in folder.rglob("*")}
+
+
 class InstallTest(unittest.TestCase):
 
     def setUp(self):
         self.deb = package_file()
         self.root = ThrowawayRoot(os.environ.get("KELVORA_SYSTEM_ROOT", "/"))
         self.addCleanup(self.root.remove)
-
-    def test_installs_starts_from_the_menu_and_purges_without_trace(self):
-        packaged = paths(self.deb)
-        there_before = {p for p in packaged if os.path.lexists(self.root.path(p))}
+        # Rebuilding the manual pages' index is most of an install's time, and none of the test.
+        self.root.path("/var/lib/man-db/auto-update").unlink(missing_ok=True)
         # Where the installed system sees it, and apt's unprivileged downloader can read it.
         folder = Path(tempfile.mkdtemp(prefix="kelvora-deb-"))
         self.addCleanup(shutil.rmtree, folder)
         folder.chmod(0o755)
-        inside = Path(shutil.copy(self.deb, folder))
-        self.root.run("apt-get", "install", "--yes", "--no-install-recommends", str(inside))
+        self.inside = Path(shutil.copy(self.deb, folder))
+
+    def install(self, *options):
+        return self.root.attempt("apt-get", "install", "--yes", "--no-install-recommends",
+                                 *options, str(self.inside))
+
+    def installed(self):
         self.assertEqual(self.root.run("dpkg-query", "--show", "--showformat=${Status}",
                                        "kelvora"), "install ok installed")
 
-        self.start_from_menu_and_close()
+    def test_preseeded_install_starts_at_login_on_its_address_and_purges_without_trace(self):
+        packaged = paths(self.deb)
+        there_before = {p for p in packaged if os.path.lexists(self.root.path(p))}
+        etc_before = tree(self.root.path("/etc"))
+        address = "http://review.school.test:8080"
+        self.root.preseed(service_address=address, autostart="true")
+        done = self.install()
+        self.assertEqual(done.returncode, 0, done.stdout[-3000:] + done.stderr[-3000:])
+        self.installed()
+        self.assertIn(f"\nServiceBaseAddress={address}\n", self.root.read(SETTINGS).decode())
+
+        # The autostart entry is what a desktop runs at login.
+        request = self.start_and_close(menu_command(self.root.path(AUTOSTART_ENTRY)), address)
+        self.assertEqual(header(request, "Host"), host_of(address))
 
         self.root.run("apt-get", "purge", "--yes", "kelvora")
         left = [str(p) for p in packaged
                 if p not in there_before and os.path.lexists(self.root.path(p))]
         self.assertEqual(left, [])
+        self.assertEqual(sorted(tree(self.root.path("/etc")) - etc_before), [])
+        self.assertEqual(debconf_entries(self.root), [])
 
-    def start_from_menu_and_close(self):
+    def test_hand_edit_counts_at_the_next_start_and_outlives_upgrades(self):
+        done = self.install()
+        self.assertEqual(done.returncode, 0, done.stdout[-3000:] + done.stderr[-3000:])
+        self.assertIn(f"\nServiceBaseAddress={BUILT_IN}\n", self.root.read(SETTINGS).decode())
+        self.assertFalse(self.root.path(AUTOSTART_ENTRY).exists(), "autostart is off by default")
+
+        address = "http://edited.school.test"
+        edit = f"# Edited by hand\n\n  ServiceBaseAddress = {address}\n".encode()
+        self.root.path(SETTINGS).write_bytes(edit)
+        self.assertEqual(self.root.run("kelvora", "--version"),
+                         f"Kelvora 1.0.0\nService address: {address} ({SETTINGS}, line 3)\n")
+        request = self.start_and_close(menu_command(self.root.path(DESKTOP_ENTRY)), address)
+        self.assertEqual(header(request, "Host"), host_of(address))
+
+        # An upgrade runs the same scripts as this reinstall; a reconfiguration without a
+        # question asked must not change the file either.
+        self.root.preseed(service_address="https://preseeded.school.test")
+        done = self.install("--reinstall")
+        self.assertEqual(done.returncode, 0, done.stdout[-3000:] + done.stderr[-3000:])
+        self.root.run("dpkg-reconfigure", "kelvora")
+        self.assertEqual(self.root.read(SETTINGS), edit)
+        # The questions begin from what the file says.
+        self.assertIn(f"kelvora/service-address: {address}\n",
+                      self.root.run("debconf-show", "kelvora"))
+
+    def test_bad_settings_stop_the_program_with_file_line_and_reason(self):
+        done = self.install()
+        self.assertEqual(done.returncode, 0, done.stdout[-3000:] + done.stderr[-3000:])
+        self.root.path(SETTINGS).write_text("# c\n\nServiceBaseAddress=https://school.test/classes\n")
+        reason = (f"{SETTINGS}:3: ServiceBaseAddress has the path \"/classes\"; give only the "
+                  f"scheme and the host, with an optional port")
+
+        with XSession() as x, DemoService() as service:
+            session = UserSession()
+            self.addCleanup(session.remove)
+            program = MenuStart(self.root.root, menu_command(self.root.path(DESKTOP_ENTRY)),
+                                session, "school.test", x, service, workdir=session.base)
+            self.addCleanup(program.stop)
+            boxes, mains = set(), set()
+            deadline = time.monotonic() + 20
+            while program.running() and time.monotonic() < deadline:
+                mains.update(program.main_windows())
+                for wid in set(program.process_windows()) - set(program.main_windows()):
+                    boxes.add(wid)
+                    program.press_return(wid)
+                time.sleep(0.1)
+            self.assertNotEqual(program.wait_exit(5), 0, program.output_tail())
+            self.assertIn("Invalid configuration !\n\n" + reason + "\n", program.stderr())
+            self.assertTrue(boxes, "no message box was shown")
+            self.assertEqual(mains, set(), "a main window appeared")
+            self.assertEqual(service.requests(), [])
+
+        done = self.root.attempt("kelvora", "--version")
+        self.assertEqual((done.returncode, done.stderr), (1, reason + "\n"))
+
+    def test_questions_check_the_address_and_switch_autostart(self):
+        # Nobody to ask: the install stops with the reason, and finishes once the answer is good.
+        self.root.preseed(service_address="https://review.school.test/")
+        done = self.install()
+        self.assertNotEqual(done.returncode, 0)
+        self.assertIn('the service address is refused: "https://review.school.test/" ends with a '
+                      'slash', done.stdout + done.stderr)
+        self.assertFalse(self.root.path(SETTINGS).exists())
+        self.root.preseed(service_address="https://review.school.test")
+        self.root.run("dpkg", "--configure", "kelvora")
+        self.installed()
+        self.assertIn("\nServiceBaseAddress=https://review.school.test\n",
+                      self.root.read(SETTINGS).decode())
+
+        # Someone to ask: a bad answer is refused with its reason and asked again. The answers go
+        # to debconf's plain-text frontend in order: address, address again, autostart.
+        self.root.path(SETTINGS).write_text("# Mine\nServiceBaseAddress=https://review.school.test\n")
+        answers = "https://qrLogin.school.test\nhttps://other.school.test:8443\nyes\n"
+        shown = self.root.run("dpkg-reconfigure", "kelvora", input=answers, frontend="teletype")
+        self.assertIn('"https://qrLogin.school.test" contains "qrlogin"', shown)
+        self.assertEqual(self.root.read(SETTINGS),
+                         b"# Mine\nServiceBaseAddress=https://other.school.test:8443\n")
+        self.assertTrue(self.root.path(AUTOSTART_ENTRY).is_file())
+
+        # Autostart goes off again.
+        self.root.run("dpkg-reconfigure", "kelvora", input="https://other.school.test:8443\nno\n",
+                      frontend="teletype")
+        self.assertFalse(self.root.path(AUTOSTART_ENTRY).exists())
+        self.assertEqual(self.root.read(SETTINGS),
+                         b"# Mine\nServiceBaseAddress=https://other.school.test:8443\n")
+
+    def start_and_close(self, command, address):
+        """Starts `command` as a user, with the service's host on the demo service; returns the
+        login page's load report once the window is up, and closes the window."""
         session = UserSession()
         self.addCleanup(session.remove)
         home = session.home
         with XSession() as x, DemoService() as service:
-            program = MenuStart(self.root.root, menu_command(self.root.path(DESKTOP_ENTRY)),
-                                session, x, service, workdir=session.base)
+            program = MenuStart(self.root.root, command, session,
+                                urllib.parse.urlsplit(address).hostname, x, service,
+                                workdir=session.base)
             self.addCleanup(program.stop)
             wid = program.wait_for_window(timeout=40)
             try:
                 service.wait_for_beacon("qrLogin", timeout=20)
             except WaitTimeout as e:
                 raise AssertionError(f"{e}\n{program.output_tail()}") from None
+            page = service.wait_for_request(
+                lambda r: request_path(r) == "/uiClassRoom/qrLogin", timeout=1)
             self.assertEqual(Path(f"/proc/{program.proc.pid}").stat().st_uid, session.uid)
 
             per_user = home / ".local/share/kelvora"
@@ -190,6 +335,7 @@ class InstallTest(unittest.TestCase):
 
             program.close(wid)
             self.assertEqual(program.wait_exit(15), 0, program.output_tail())
+        return page
 
 
 if __name__ == "__main__":
