@@ -7,6 +7,7 @@ a fresh Debian 12 that `mmdebstrap --variant=minbase --skip=cleanup/apt/lists bo
 (apt then fetches the package's dependencies)."""
 
 import configparser
+import fcntl
 import os
 import pwd
 import re
@@ -38,11 +39,16 @@ class ThrowawayRoot:
     system's own, so that paths below it are the same inside and out.
 
     Mounts made here must stay out of the machine's mount table: the test runs under
-    `unshare --mount --propagation private`, and refuses to run otherwise."""
+    `unshare --mount --propagation private`, and refuses to run otherwise.
+
+    The overlay shows the lower system as it is at every moment, so while one lives, the lower
+    system's package manager must not run: it holds a shared hold on dpkg's front-end lock, which
+    apt and dpkg take exclusively. Other throwaway roots may share it."""
 
     def __init__(self, lower="/"):
         if os.readlink("/proc/self/ns/mnt") == os.readlink(f"/proc/{os.getppid()}/ns/mnt"):
             raise AssertionError("run under `unshare --mount --propagation private`")
+        self.dpkg_lock = hold_shared(Path(lower) / "var/lib/dpkg/lock-frontend")
         self.base = Path(tempfile.mkdtemp(prefix="kelvora-root-"))
         self.root = self.base / "root"
         try:
@@ -87,10 +93,27 @@ class ThrowawayRoot:
     def remove(self):
         subprocess.run(["umount", "--recursive", "--lazy", str(self.base)], capture_output=True)
         shutil.rmtree(self.base, ignore_errors=True)
+        self.dpkg_lock.close()
 
 
 def mount(*args):
     subprocess.run(["mount", *map(str, args)], check=True, capture_output=True)
+
+
+def hold_shared(lock_file, timeout=600):
+    """An open file holding a shared lock on `lock_file`, taken once no one holds it exclusively:
+    a package manager that runs now finishes first."""
+    held = open(lock_file, "r")
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            fcntl.lockf(held, fcntl.LOCK_SH | fcntl.LOCK_NB)
+            return held
+        except OSError:
+            if time.monotonic() > deadline:
+                held.close()
+                raise AssertionError(f"{lock_file} stayed locked for {timeout} s") from None
+            time.sleep(0.5)
 
 
 # Makes the installed system the root of a mount namespace of its own, rather than a chroot, in
@@ -246,10 +269,11 @@ class InstallTest(unittest.TestCase):
         self.assertIn(f"kelvora/service-address: {address}\n",
                       self.root.run("debconf-show", "kelvora"))
 
-    def test_bad_settings_stop_the_program_with_file_line_and_reason(self):
+    def test_bad_settings_stop_the_program_until_corrected(self):
         done = self.install()
         self.assertEqual(done.returncode, 0, done.stdout[-3000:] + done.stderr[-3000:])
-        self.root.path(SETTINGS).write_text("# c\n\nServiceBaseAddress=https://school.test/classes\n")
+        bad = b"# c\n\nServiceBaseAddress=https://school.test/classes\n"
+        self.root.path(SETTINGS).write_bytes(bad)
         reason = (f"{SETTINGS}:3: ServiceBaseAddress has the path \"/classes\"; give only the "
                   f"scheme and the host, with an optional port")
 
@@ -275,6 +299,17 @@ class InstallTest(unittest.TestCase):
 
         done = self.root.attempt("kelvora", "--version")
         self.assertEqual((done.returncode, done.stderr), (1, reason + "\n"))
+
+        # An upgrade leaves the file as it is, and says why the program will not start...
+        done = self.install("--reinstall")
+        self.assertEqual(done.returncode, 0, done.stdout[-3000:] + done.stderr[-3000:])
+        self.assertIn(f"kelvora: warning: {reason}\n", done.stdout + done.stderr)
+        self.assertEqual(self.root.read(SETTINGS), bad)
+        # ...until someone answers the question, which gives the same reason.
+        shown = self.root.run("dpkg-reconfigure", "kelvora", input="https://school.test\nno\n",
+                              frontend="teletype")
+        self.assertIn(reason, " ".join(shown.split()))
+        self.assertEqual(self.root.read(SETTINGS), b"# c\n\nServiceBaseAddress=https://school.test\n")
 
     def test_questions_check_the_address_and_switch_autostart(self):
         # Nobody to ask: the install stops with the reason, and finishes once the answer is good.
