@@ -43,7 +43,7 @@ std::string characterProblem(std::string_view address)
         if (c == '"' || c == '\'' || c == '`')
             return "contains a quote";
         if (!isLetter(c) && !isDigit(c) && c != '.' && c != '-' && c != ':' && c != '/' && c != '[' && c != ']')
-            return "contains " + std::string(1, '\'') + c + "', which does not belong in a host";
+            return std::string("contains '") + c + "', which does not belong in a host";
     }
     return {};
 }
