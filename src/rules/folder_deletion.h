@@ -1,12 +1,32 @@
 #pragma once
 
 #include <filesystem>
+#include <stop_token>
+#include <string>
 
 namespace rules {
 
 // Deletes `folder` with everything in it, depth first. Read-only files and folders go too. A symbolic link
 // is removed as a link; what it points to is never touched. What cannot be deleted is skipped silently.
-// An empty path or a folder that does not exist: nothing happens.
+// An empty path or a folder that does not exist: nothing happens. A file in the folder's place, or a link
+// to one, stays; a link to a folder loses only the link. A path that ends in "." or ".." is left alone.
+//
+// The walk is safe in a tree that someone else changes while it runs:
+// - every folder is opened by descriptor from the folder above it, never through a link, so a folder
+//   swapped for a link between listing and opening is removed as a link;
+// - it never crosses onto another mount (another device, or a bind mount of the same one);
+// - permissions are changed only on folders it holds open, never on a file, so a file hard-linked
+//   from outside keeps its mode;
+// - it holds a handful of descriptors at any depth and never builds a full path, so trees deeper
+//   than PATH_MAX go too.
 void deleteFolderTree(const std::filesystem::path &folder);
+
+// Removes the entry `name` of the folder open as `folderFd`, whatever it is: a folder as above, anything
+// else (a link included) unlinked. Stops early, leaving the rest, once `stop` is requested.
+void removeEntryAt(int folderFd, const char *name, std::stop_token stop = {});
+
+// Splits `path` into the folder that holds it and its name there ("cef/cache/" gives "cef" and "cache",
+// "cache" gives "." and "cache"). False for a path with no last name of its own: "", "/", "." or "..".
+bool splitLastName(const std::filesystem::path &path, std::filesystem::path &parent, std::string &name);
 
 }  // namespace rules
