@@ -122,9 +122,13 @@ Opened openFolder(int parent, const char *name, const Identity *reference, Descr
 std::vector<std::string> unlinkFilesOf(int fd, const std::stop_token &stop)
 {
     std::vector<std::string> folders;
-    DIR *listing = fdopendir(fcntl(fd, F_DUPFD_CLOEXEC, 0));
-    if (!listing)
+    const int listed = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    DIR *listing = listed >= 0 ? fdopendir(listed) : nullptr;
+    if (!listing) {
+        if (listed >= 0)
+            close(listed);
         return folders;
+    }
     while (const dirent *entry = readdir(listing)) {
         if (stop.stop_requested())
             break;
