@@ -137,7 +137,12 @@ int WebEngineRuntime::runSubprocess(int argc, char **argv)
 bool WebEngineRuntime::prepareBrowserProcess(int argc, char **argv)
 {
     prepareEnvironment();
-    deleteCacheAndCookies();
+    // The old folders leave their places at once, so however much they hold the runtime starts without them.
+    if (settings_.deleteCache)
+        folderSweep_.moveAside(settings_.cache);
+    if (settings_.deleteCookies)
+        folderSweep_.moveAside(settings_.cookies);
+    folderSweep_.start();
 
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");  // the restore tab needs to place itself and stay on top
@@ -163,8 +168,9 @@ bool WebEngineRuntime::prepareBrowserProcess(int argc, char **argv)
     return true;
 }
 
-void WebEngineRuntime::deleteCacheAndCookies() const
+void WebEngineRuntime::deleteCacheAndCookies()
 {
+    folderSweep_.finish();  // what earlier runs left goes first
     if (settings_.deleteCache)
         rules::deleteFolderTree(settings_.cache);
     if (settings_.deleteCookies)

@@ -3,6 +3,7 @@
 // its files, the browser folders, the profile with every network default, and the shutdown.
 #pragma once
 
+#include "rules/folder_sweep.h"
 #include "rules/runtime_switches.h"
 
 #include <QPointer>
@@ -32,7 +33,7 @@ public:
     int runSubprocess(int argc, char **argv);
 
     // The browser process, before the application object exists: the environment, the runtime's
-    // switches and the cache and cookie folders deleted. False when the process cannot go on.
+    // switches, and the cache and cookie folders out of the way. False when the process cannot go on.
     bool prepareBrowserProcess(int argc, char **argv);
 
     // The command line for the application object: the program's arguments and the runtime's
@@ -56,9 +57,10 @@ public:
     // the application object.
     void shutdown();
 
-    // Deletes the cache and cookie folders, as every start does; once the application object is
-    // gone, so that nothing of a session stays on disk after the program has ended.
-    void deleteCacheAndCookies() const;
+    // Once the application object is gone: waits for the removal that the start began, then deletes
+    // the cache and cookie folders, so that nothing of a session stays on disk after the program has
+    // ended.
+    void deleteCacheAndCookies();
 
 private:
     void prepareEnvironment() const;
@@ -74,4 +76,7 @@ private:
     std::vector<std::string> arguments_;
     std::vector<char *> argv_;
     int argc_ = 0;
+    // Removes the old cache and cookies while the runtime starts: finished at an orderly end, stopped
+    // and left for the next start otherwise.
+    rules::FolderSweep folderSweep_;
 };

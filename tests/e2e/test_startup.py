@@ -14,15 +14,28 @@ LOGIN_TITLE = "扫码登录 - Classroom review"  # the demo login page's <title>
 MARKER = "old-run.txt"
 
 
+SWEPT_PREFIX = ".kelvora-sweep-"  # the names old folders take while they are removed
+PLANTED = sorted(f"{folder}/{marker}" for folder in ("cef/cache", "cef/cookies")
+                 for marker in (MARKER, f"nested/deeper/{MARKER}"))
+
+
 def prepare_old_run(workdir):
-    """Leaves what an earlier run could have: cache and cookies with nested folders and
-    read-only files, and a User Data folder that must survive."""
+    """Leaves what an earlier run could have: cache and cookies with nested folders, read-only
+    files and links to things outside, and a User Data folder that must survive."""
+    outside = workdir / "outside"
+    (outside / "folder").mkdir(parents=True)
+    (outside / "folder" / "kept.txt").write_text("outside\n")
+    (outside / "read-only.txt").write_text("outside\n")
+    (outside / "read-only.txt").chmod(0o444)
     for folder in ("cef/cache", "cef/cookies"):
         nested = workdir / folder / "nested" / "deeper"
         nested.mkdir(parents=True)
         for marker in (workdir / folder / MARKER, nested / MARKER):
             marker.write_text("from an earlier run\n")
             marker.chmod(0o444)
+        (nested / "to-folder").symlink_to(outside / "folder")
+        (workdir / folder / "to-file").symlink_to(outside / "read-only.txt")
+        (nested / "hard-link.txt").hardlink_to(outside / "read-only.txt")
     keep = workdir / "cef" / "User Data" / "keep.txt"
     keep.parent.mkdir(parents=True)
     keep.write_text("keep me\n")
@@ -30,6 +43,17 @@ def prepare_old_run(workdir):
 
 def old_run_leftovers(workdir):
     return sorted(str(p.relative_to(workdir)) for p in (workdir / "cef").rglob(MARKER))
+
+
+def swept_trees(workdir):
+    return [p.name for p in (workdir / "cef").iterdir() if p.name.startswith(SWEPT_PREFIX)]
+
+
+def assert_outside_untouched(test, workdir):
+    outside = workdir / "outside"
+    test.assertEqual((outside / "folder" / "kept.txt").read_text(), "outside\n")
+    test.assertEqual((outside / "read-only.txt").read_text(), "outside\n")
+    test.assertEqual((outside / "read-only.txt").stat().st_mode & 0o7777, 0o444)
 
 
 def carries_demo_cookie(entry):
@@ -93,9 +117,14 @@ class FoldersTest(KelvoraTestCase):
         prepare_old_run(workdir)
         program, _ = self.start_signed_out(workdir)
 
-        self.assertEqual(old_run_leftovers(workdir), [])
+        # The old folders left their places before the runtime started; what they held goes
+        # while the program runs.
         for folder in ("cef/cache", "cef/cookies"):
             self.assertFalse((workdir / folder / "nested").exists(), folder)
+        wait_until(lambda: not swept_trees(workdir), 20, message="the old folders removed")
+        self.assertEqual(old_run_leftovers(workdir), [])
+        assert_outside_untouched(self, workdir)
+        self.assertEqual((workdir / "outside" / "read-only.txt").stat().st_nlink, 1)
         self.assertEqual((workdir / "cef/User Data/keep.txt").read_text(), "keep me\n")
         strays = [str(p) for p in program.home.rglob("*") if "QtWebEngine" in p.name]
         self.assertEqual(strays, [], "the runtime keeps its data below the working folder only")
@@ -136,7 +165,8 @@ class SubprocessRoleTest(KelvoraTestCase):
                 self.assertGreater(status, 0, "not ended by an exit status of its own")
                 self.assertEqual(len(program.stderr().splitlines()), 1, program.output_tail())
                 self.assertEqual(program.windows(), [])
-                self.assertEqual(len(old_run_leftovers(workdir)), 4)
+                self.assertEqual(old_run_leftovers(workdir), PLANTED)
+                self.assertEqual(swept_trees(workdir), [])
                 self.assertTrue((workdir / "cef/User Data/keep.txt").exists())
                 program.stop()
 
