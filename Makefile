@@ -21,8 +21,10 @@ test: build
 run: build
 	@scripts/run.sh $(BUILD)
 
+# BEFORE=path/to/an/earlier/kelvora puts an earlier build beside this one in the left-over files report.
 bench: build
 	$(PYTHON) bench/startup.py --bin $(BUILD)/bin/kelvora
+	$(PYTHON) bench/leftovers.py --bin $(BUILD)/bin/kelvora $(if $(BEFORE),--before $(BEFORE))
 
 fuzz: deps
 	FUZZ_BUILD=$(BUILD)/fuzz fuzz/run.sh $(FUZZ_SECONDS)
