@@ -149,7 +149,10 @@ class FoldersTest(KelvoraTestCase):
                                       and r["t"] > beacon["t"] + 0.5, timeout=10)
         self.assertEqual([r["path"] for r in self.service.requests() if carries_demo_cookie(r)],
                          [])
-        self.assertEqual(files_holding([workdir], [storage]), [])
+        # Out of the runtime's folders before it started, and soon off the disk.
+        self.assertEqual(files_holding([workdir / "cef/cache", workdir / "cef/cookies"], [storage]), [])
+        wait_until(lambda: not files_holding([workdir], [storage]), 20,
+                   message="the stored item removed from the disk")
 
 
 class SubprocessRoleTest(KelvoraTestCase):
