@@ -1,8 +1,8 @@
 #pragma once
 
 #include <filesystem>
-#include <string>
 #include <stop_token>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -45,7 +45,7 @@ public:
     // ended. Later moveAside calls are for a later start().
     void start();
 
-    // Waits until the removal started last has ended.
+    // Waits until the removal started last has ended: for an orderly end that leaves nothing behind.
     void finish();
 
 private:
