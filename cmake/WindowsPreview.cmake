@@ -6,6 +6,8 @@ if(NOT WIN32)
                       "such as cmake/toolchain-mingw-w64.cmake")
 endif()
 
+find_package(Qt6 REQUIRED COMPONENTS Widgets)
+
 add_subdirectory(src/rules)
 add_subdirectory(tests/windows)
 if(KELVORA_TESTS)

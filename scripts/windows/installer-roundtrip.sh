@@ -29,10 +29,16 @@ check "uninstaller registered" registered
 # The shortcut starts the installed copy, which says where it runs from and what it saw.
 report="$work/shortcut-report.txt"
 rm -f "$report"
-check "started from the Start menu" env KELVORA_CHECK_REPORT="$(windows_path "$report")" wine start /wait /unix "$shortcut"
-check "it ran from Program Files" grep -qx '     program: C:/Program Files/Kelvora/kelvora_window_check.exe' "$report"
-check "its window checks passed" bash -c '[ -s "$1" ] && ! grep -q "^FAIL" "$1"' - "$report"
-[ -f "$report" ] && sed 's/^/       /' "$report"
+check "started from the Start menu" env KELVORA_CHECK_REPORT="$(windows_path "$report")" wine start /unix "$shortcut"
+# For a shortcut, start returns at once even with /wait; wineserver -w waits for every process in the prefix.
+wineserver -w
+# Written on Windows, so with CR LF line ends.
+report_lines() { [ -s "$report" ] && tr -d '\r' <"$report"; }
+ran_installed() { report_lines | grep -qx '     program: C:/Program Files/Kelvora/kelvora_window_check.exe'; }
+checks_passed() { report_lines >/dev/null && ! report_lines | grep -q '^FAIL'; }
+check "it ran from Program Files" ran_installed
+check "its window checks passed" checks_passed
+report_lines | sed 's/^/       /'
 
 cp "$uninstall_bat" "$WINEPREFIX/drive_c/uninstall-silently.bat"
 check "silent uninstall" wine cmd /c 'C:\uninstall-silently.bat'

@@ -60,7 +60,7 @@ step "googletest" "$root/scripts/windows/googletest.sh" || exit
 step "configure" configure || exit
 step "build" cmake --build "$build" --parallel "$JOBS" || exit
 step "installer" cmake --build "$build" --target windows_installer || exit
-step "wine prefix first start" session_start "$build/wine" || exit
+step "desktop, new prefix" session_start "$build/wine" || exit
 step "unit tests" run_built "$build/bin/kelvora_unit_tests.exe" --gtest_brief=1
 step "window check" run_built "$build/bin/kelvora_window_check.exe"
 step "installer round trip" "$root/scripts/windows/installer-roundtrip.sh" \

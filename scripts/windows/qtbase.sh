@@ -17,7 +17,6 @@ configure_args=(
   # Debian's source leaves out src/3rdparty/wintab.
   -no-feature-tabletevent
   -no-dbus -no-feature-sql -no-feature-network -no-feature-concurrent -no-feature-xml
-  -no-feature-direct2d
   --
   -G Ninja
   -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN_FILE"
@@ -83,7 +82,8 @@ cmake --build "$build" --parallel "$JOBS" >"$KELVORA_CACHE/qtbase-build.log" 2>&
 step install
 cmake --install "$build" >"$KELVORA_CACHE/qtbase-install.log" 2>&1 ||
   { tail -40 "$KELVORA_CACHE/qtbase-install.log" >&2; exit 1; }
-rm -rf "$build"
+# The source (about 300 MB unpacked) is fetched again in half a minute when the build changes.
+rm -rf "$build" "$src_root"
 step done
 echo "  installed  $(du -sh "$QT_PREFIX" | cut -f1)" >>"$times"
 printf '%s\n' "$stamp_content" >"$stamp"

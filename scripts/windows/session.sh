@@ -25,15 +25,17 @@ session_start() {
   # No network here: skip the offers to download Mono and Gecko, which would wait for a click.
   export WINEDLLOVERRIDES="mscoree,mshtml="
   rm -rf "$WINEPREFIX"
+  SESSION_WINEPREFIX=$WINEPREFIX
   wineboot --init >"$SESSION_DIR/wineboot.log" 2>&1 && wineserver -w
 }
 
 session_stop() {
-  [ -n "${WINEPREFIX:-}" ] && wineserver -k 2>/dev/null
-  [ -n "${SESSION_OPENBOX:-}" ] && kill "$SESSION_OPENBOX" 2>/dev/null
-  [ -n "${SESSION_XVFB:-}" ] && kill "$SESSION_XVFB" 2>/dev/null
-  wait 2>/dev/null
-  SESSION_OPENBOX='' SESSION_XVFB=''
+  [ -n "${SESSION_WINEPREFIX:-}" ] && WINEPREFIX=$SESSION_WINEPREFIX wineserver -k 2>/dev/null
+  local pid
+  for pid in ${SESSION_OPENBOX:-} ${SESSION_XVFB:-}; do
+    kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+  done
+  SESSION_OPENBOX='' SESSION_XVFB='' SESSION_WINEPREFIX=''
   return 0
 }
 
