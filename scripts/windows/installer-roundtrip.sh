@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs silently, starts the program from its Start-menu entry, uninstalls silently, and checks that
 # nothing is left. Runs inside a wine session (session.sh):
-#   installer-roundtrip.sh SETUP.EXE UNINSTALL-SILENTLY.BAT WORK-FOLDER
+#   installer-roundtrip.sh SETUP.EXE PROGRAM.EXE UNINSTALL-SILENTLY.BAT WORK-FOLDER
 set -uo pipefail
 . "$(dirname "$0")/session.sh"
-setup=$1 uninstall_bat=$2 work=$3
+setup=$1 program=$2 uninstall_bat=$3 work=$4
 [ -n "${WINEPREFIX:-}" ] || { echo "installer-roundtrip.sh: no wine session" >&2; exit 1; }
 
 failures=0
@@ -21,7 +21,7 @@ shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/
 mkdir -p "$work"
 
 check "silent install" wine "$setup" /S
-check "program installed" test -f "$folder/kelvora_window_check.exe" -a -f "$folder/platforms/qwindows.dll"
+check "program installed" test -f "$folder/$program" -a -f "$folder/platforms/qwindows.dll"
 check "uninstaller installed" test -f "$folder/uninstall.exe"
 check "Start-menu entry" test -f "$shortcut"
 check "uninstaller registered" registered
@@ -34,7 +34,7 @@ check "started from the Start menu" env KELVORA_CHECK_REPORT="$(windows_path "$r
 wineserver -w
 # Written on Windows, so with CR LF line ends.
 report_lines() { [ -s "$report" ] && tr -d '\r' <"$report"; }
-ran_installed() { report_lines | grep -qx '     program: C:/Program Files/Kelvora/kelvora_window_check.exe'; }
+ran_installed() { report_lines | grep -qxF "     program: C:/Program Files/Kelvora/$program"; }
 checks_passed() { report_lines >/dev/null && ! report_lines | grep -q '^FAIL'; }
 check "it ran from Program Files" ran_installed
 check "its window checks passed" checks_passed

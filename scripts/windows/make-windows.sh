@@ -45,13 +45,14 @@ configure() {
     { cat "$build/configure.log"; return 1; }
 }
 
-# Programs started from the build folder find Qt's and the compiler's DLLs through WINEPATH.
+# Programs started from the build folder find Qt's and the compiler's DLLs through WINEPATH, and Qt
+# finds its plugins beside its own DLLs (../plugins). QT_* variables would not help: wine drops them.
 run_built() {
   local path="" dir
   for dir in "$QT_PREFIX/bin" $(mingw_runtime_dlls | xargs -n1 dirname | sort -u); do
     path+="${path:+;}$(windows_path "$dir")"
   done
-  WINEPATH="$path" QT_PLUGIN_PATH="$(windows_path "$QT_PREFIX/plugins")" wine "$@"
+  WINEPATH="$path" wine "$@"
 }
 
 step "packages" "$root/scripts/install-deps.sh" windows || exit
@@ -63,5 +64,6 @@ step "installer" cmake --build "$build" --target windows_installer || exit
 step "desktop, new prefix" session_start "$build/wine" || exit
 step "unit tests" run_built "$build/bin/kelvora_unit_tests.exe" --gtest_brief=1
 step "window check" run_built "$build/bin/kelvora_window_check.exe"
-step "installer round trip" "$root/scripts/windows/installer-roundtrip.sh" \
-  "$build/Kelvora-1.0.0-setup.exe" "$root/packaging/windows/uninstall-silently.bat" "$build/roundtrip"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+step "installer round trip" "$root/scripts/windows/installer-roundtrip.sh" "$build/Kelvora-$version-setup.exe" \
+  kelvora_window_check.exe "$root/packaging/windows/uninstall-silently.bat" "$build/roundtrip"

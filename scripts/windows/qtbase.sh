@@ -46,6 +46,7 @@ step() {
 
 if [ ! -f "$src/.kelvora-unpacked" ]; then
   step fetch
+  : >"$KELVORA_CACHE/qtbase-fetch.log"
   # apt-get source needs a deb-src entry for the archive the host's Qt came from.
   if ! apt-cache showsrc qt6-base 2>/dev/null | grep -q "^Version: $host_version\$"; then
     read -r uri suite < <(apt-cache policy qt6-base-dev | awk -v v="$host_version" '
@@ -61,12 +62,14 @@ if [ ! -f "$src/.kelvora-unpacked" ]; then
     sudo=""
     [ "$(id -u)" -eq 0 ] || sudo=sudo
     echo "deb-src ${keyring:+[signed-by=$keyring] }$uri ${suite%%/*} ${suite#*/}" | $sudo tee "$list" >/dev/null
-    $sudo apt-get update -q || { $sudo rm -f "$list"; exit 1; }
+    $sudo apt-get update -q >>"$KELVORA_CACHE/qtbase-fetch.log" 2>&1 ||
+      { cat "$KELVORA_CACHE/qtbase-fetch.log" >&2; $sudo rm -f "$list"; exit 1; }
   fi
   rm -rf "$src_root" && mkdir -p "$src_root"
   # Unpacked into a folder named with the Debian revision too, so that a new revision is a new source.
   (cd "$src_root" && apt-get source -q --download-only "qt6-base=$host_version" &&
-    dpkg-source -x --no-check ./*.dsc "$src" >/dev/null && rm -f ./*.tar.* ./*.dsc)
+    dpkg-source -x --no-check ./*.dsc "$src" && rm -f ./*.tar.* ./*.dsc) >>"$KELVORA_CACHE/qtbase-fetch.log" 2>&1 ||
+    { tail -20 "$KELVORA_CACHE/qtbase-fetch.log" >&2; exit 1; }
   touch "$src/.kelvora-unpacked"
 fi
 
