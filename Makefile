@@ -1,11 +1,12 @@
-# make run    install what is missing, build, and start Kelvora against the demo service
-# make test   install what is missing, build, and run every test
+# make run      install what is missing, build, and start Kelvora against the demo service
+# make test     install what is missing, build, and run every test
+# make windows  cross-build for Windows what needs no browser and try it under wine (not part of test)
 BUILD ?= build
 JOBS ?= $(shell nproc)
 PYTHON := /usr/bin/python3
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build test run bench package fuzz soak clean
+.PHONY: all deps build test run bench package fuzz soak windows clean
 all: build
 
 deps:
@@ -35,5 +36,8 @@ soak: build
 package: build
 	cd $(BUILD) && cpack -G DEB
 
+windows:
+	@scripts/windows/make-windows.sh $(BUILD)-windows
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(BUILD)-windows

@@ -23,6 +23,10 @@ packages=(
   # the Debian package: build, lint and check it
   dpkg-dev file lintian devscripts appstream
 )
+# `make windows` only: the cross compiler, ninja for the Qt build, wine and NSIS
+if [ "${1:-}" = windows ]; then
+  packages+=(g++-mingw-w64-x86-64-posix ninja-build wine wine64 nsis)
+fi
 
 # One query for all: packages dpkg has never heard of are missing too.
 installed=" $(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${packages[@]}" 2>/dev/null |

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# `make windows`: cross-builds for 64-bit Windows what needs no browser, runs it under wine on a
+# desktop of its own (Xvfb and openbox), builds the installer and round-trips it. Qt and GoogleTest are
+# cross-built once into the cache ($KELVORA_CACHE, default ~/.cache/kelvora). Exits 0 only when every
+# step passes, after a summary with each step's time.
+#   scripts/windows/make-windows.sh [build folder, default build-windows]
+set -uo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+. "$root/scripts/windows/common.sh"
+. "$root/scripts/windows/session.sh"
+build=$(realpath -m "${1:-$root/build-windows}")
+mkdir -p "$build"
+
+summary=()
+failed=0
+# step NAME COMMAND...: runs, times and records one step; its output goes to the terminal.
+step() {
+  local name=$1; shift
+  echo "== $name"
+  local start=$SECONDS status
+  "$@"; status=$?
+  local verdict=ok
+  [ $status -eq 0 ] || { verdict="FAILED ($status)"; failed=1; }
+  summary+=("$(printf '%-22s %5ss  %s' "$name" $((SECONDS - start)) "$verdict")")
+  return $status
+}
+finish() {
+  session_stop
+  echo
+  echo "make windows: summary"
+  printf '  %s\n' "${summary[@]}"
+  [ -f "$KELVORA_CACHE/qtbase-times.txt" ] && sed 's/^/  /' "$KELVORA_CACHE/qtbase-times.txt"
+  [ -d "$QT_PREFIX" ] && echo "  cache $KELVORA_CACHE: $(du -sh "$KELVORA_CACHE" | cut -f1) (Qt $(du -sh "$QT_PREFIX" | cut -f1))"
+  if [ $failed -eq 0 ]; then echo "make windows: all passed"; else echo "make windows: FAILED"; fi
+  exit $failed
+}
+trap finish EXIT
+
+configure() {
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN_FILE" \
+    -DKELVORA_WINDOWS_PREVIEW=ON \
+    -DCMAKE_PREFIX_PATH="$QT_PREFIX;$GTEST_PREFIX" \
+    -DQT_HOST_PATH="$QT_HOST_PATH" -DQT_HOST_PATH_CMAKE_DIR="$QT_HOST_CMAKE_DIR" >"$build/configure.log" ||
+    { cat "$build/configure.log"; return 1; }
+}
+
+# Programs started from the build folder find Qt's and the compiler's DLLs through WINEPATH, and Qt
+# finds its plugins beside its own DLLs (../plugins). QT_* variables would not help: wine drops them.
+run_built() {
+  local path="" dir
+  for dir in "$QT_PREFIX/bin" $(mingw_runtime_dlls | xargs -n1 dirname | sort -u); do
+    path+="${path:+;}$(windows_path "$dir")"
+  done
+  WINEPATH="$path" wine "$@"
+}
+
+step "packages" "$root/scripts/install-deps.sh" windows || exit
+step "qtbase" "$root/scripts/windows/qtbase.sh" || exit
+step "googletest" "$root/scripts/windows/googletest.sh" || exit
+step "configure" configure || exit
+step "build" cmake --build "$build" --parallel "$JOBS" || exit
+step "installer" cmake --build "$build" --target windows_installer || exit
+step "desktop, new prefix" session_start "$build/wine" || exit
+step "unit tests" run_built "$build/bin/kelvora_unit_tests.exe" --gtest_brief=1
+step "window check" run_built "$build/bin/kelvora_window_check.exe"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+step "installer round trip" "$root/scripts/windows/installer-roundtrip.sh" "$build/Kelvora-$version-setup.exe" \
+  kelvora_window_check.exe "$root/packaging/windows/uninstall-silently.bat" "$build/roundtrip"

@@ -1,0 +1,43 @@
+# A desktop of its own for Windows programs: Xvfb, openbox and a wine prefix, all below one folder.
+# Sourced; session_start FOLDER, then wine programs, then session_stop.
+
+session_start() {
+  SESSION_DIR=$1
+  mkdir -p "$SESSION_DIR"
+  # -displayfd: Xvfb picks a free display and says which once it accepts connections.
+  rm -f "$SESSION_DIR/display"
+  Xvfb -displayfd 1 -screen 0 1280x800x24 -nolisten tcp >"$SESSION_DIR/display" 2>"$SESSION_DIR/xvfb.log" &
+  SESSION_XVFB=$!
+  local _
+  for _ in $(seq 200); do [ -s "$SESSION_DIR/display" ] && break; sleep 0.05; done
+  [ -s "$SESSION_DIR/display" ] || { echo "Xvfb did not start: $(cat "$SESSION_DIR/xvfb.log")" >&2; return 1; }
+  export DISPLAY=":$(head -n1 "$SESSION_DIR/display")"
+
+  openbox --sm-disable >"$SESSION_DIR/openbox.log" 2>&1 &
+  SESSION_OPENBOX=$!
+  for _ in $(seq 200); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.05; done
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
+    { echo "openbox did not start: $(cat "$SESSION_DIR/openbox.log")" >&2; return 1; }
+
+  export WINEPREFIX="$SESSION_DIR/prefix" WINEARCH=win64
+  # Errors about missing libraries stay visible; wine's other chatter does not.
+  export WINEDEBUG=${WINEDEBUG:--all,err+module}
+  # No network here: skip the offers to download Mono and Gecko, which would wait for a click.
+  export WINEDLLOVERRIDES="mscoree,mshtml="
+  rm -rf "$WINEPREFIX"
+  SESSION_WINEPREFIX=$WINEPREFIX
+  wineboot --init >"$SESSION_DIR/wineboot.log" 2>&1 && wineserver -w
+}
+
+session_stop() {
+  [ -n "${SESSION_WINEPREFIX:-}" ] && WINEPREFIX=$SESSION_WINEPREFIX wineserver -k 2>/dev/null
+  local pid
+  for pid in ${SESSION_OPENBOX:-} ${SESSION_XVFB:-}; do
+    kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+  done
+  SESSION_OPENBOX='' SESSION_XVFB='' SESSION_WINEPREFIX=''
+  return 0
+}
+
+# The Windows form of a path on this machine (wine's Z: drive is /).
+windows_path() { winepath -w "$1" 2>/dev/null; }
