@@ -89,10 +89,14 @@ TEST(SettingsFile, AbsentFileGivesTheBuiltInAddressAndAnUnreadableOneAnError)
     const std::string notAFile = folder.path().string();
     const rules::ServiceAddressSetting unreadable = rules::readSettings(notAFile, BuiltIn);
     ASSERT_TRUE(unreadable.error);
+#ifdef _WIN32
+    // Windows refuses to open a folder as a file, and calls a path below a file absent.
+    EXPECT_EQ(rules::describe(*unreadable.error), notAFile + ": Permission denied");
+#else
     EXPECT_EQ(rules::describe(*unreadable.error), notAFile + ": Is a directory");
-
     const std::string underAFile = (folder.path() / "kelvora.conf/kelvora.conf").string();
     ASSERT_TRUE(rules::readSettings(underAFile, BuiltIn).error);
+#endif
 }
 
 TEST(SettingsFile, MessageNamesFileLineAndReason)
