@@ -59,10 +59,12 @@ xcb_window_t focusedTopLevel(X11PropertyCache &x)
     return XCB_WINDOW_NONE;
 }
 
-// Without a window manager to maximise it, the window is made as large as the work area.
+// Without a window manager to maximise it, the window is made as large as the work area, and its
+// recorded state says maximised, as it would with one.
 void fillWorkArea(QWidget *window)
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
+    window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
     window->setGeometry(workArea().translated(screen ? screen->geometry().topLeft() : QPoint()));
     window->show();
 }

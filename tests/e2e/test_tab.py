@@ -185,7 +185,7 @@ class TabTest(TabTestCase):
         self.wait_tab(True, DOCKED, "shown docked")
         shot = Path(tempfile.mkdtemp()) / "screen.png"
         self.addCleanup(lambda: shot.unlink(missing_ok=True))
-        self.x.screenshot(shot)
+        top = DOCKED["y"]
 
         def pixel(x, y):
             fx = ",".join(f"%[fx:int(255*p{{{x},{y}}}.{c})]" for c in "rgb")
@@ -194,20 +194,23 @@ class TabTest(TabTestCase):
         def alike(a, b):
             return max(abs(p - q) for p, q in zip(a, b)) <= COLOUR_TOLERANCE
 
-        top = DOCKED["y"]
-        corner, edge = pixel(1888, top), pixel(1888, top + 32)
-        behind = pixel(1880, top)  # what lies beside the tab, so also behind its cut corner
+        def drawn():
+            """The pixels at the tab's cut corner, at its left edge and beside it, once a
+            compositor has drawn the tab at all."""
+            self.x.screenshot(shot)
+            corner, edge = pixel(1888, top), pixel(1888, top + 32)
+            behind = pixel(1880, top)  # what lies beside the tab, so also behind its cut corner
+            return None if alike(edge, behind) else (corner, behind)
+        corner, behind = wait_until(drawn, 5, interval=0.3, message="the tab on the screen")
         self.assertTrue(alike(corner, behind), f"corner {corner}, beside it {behind}")
-        self.assertFalse(alike(edge, behind), f"edge {edge}, beside it {behind}")
 
 
-
-@unittest.skipIf(KIOSK, "the panel makes the work area, which needs a window manager")
 class MonitorTest(TabTestCase):
     """A projector left of the primary monitor, on a 3200 x 1080 screen."""
 
     session_options = dict(width=3200)
-    PROJECTOR_LEFT = (("L", 1280, 1080, 0, 0), ("P", 1920, 1080, 1280, 0, True))
+    # The primary monitor first: it takes the X server's one output, which mutter makes primary.
+    PROJECTOR_LEFT = (("P", 1920, 1080, 1280, 0, True), ("L", 1280, 1080, 0, 0))
     PROJECTOR_RIGHT = (("P", 1920, 1080, 0, 0, True), ("R", 1280, 1080, 1920, 0))
 
     def set_monitors(self, layout):
@@ -215,24 +218,25 @@ class MonitorTest(TabTestCase):
         self.x.wait_for_work_area()
 
     def test_positions_and_cursor_zone_follow_the_primary_monitor(self):
+        docked, slid_out = dict(x=3168, y=MIDDLE), dict(x=3121, y=MIDDLE)
         self.set_monitors(self.PROJECTOR_LEFT)
         self.start_program()
         self.minimise_main()
-        self.wait_tab(True, dict(x=3168, y=520), "docked on the primary monitor")
-        self.xdotool("mousemove", 3180, 550)
-        self.wait_tab(True, dict(x=3121, y=520), "slid out under the pointer")
-        self.xdotool("mousemove", 3111, 594)  # the cursor zone's corner
+        self.wait_tab(True, docked, "docked on the primary monitor")
+        self.xdotool("mousemove", 3180, MIDDLE + 30)
+        self.wait_tab(True, slid_out, "slid out under the pointer")
+        self.xdotool("mousemove", 3111, MIDDLE + 74)  # the cursor zone's corner
         self.xdotool("sleep", TICK)
-        self.assertEqual(self.program.tab_at(), dict(x=3121, y=520))
-        self.xdotool("mousemove", 3110, 560)
-        self.wait_tab(True, dict(x=3168, y=520), "docked again")
+        self.assertEqual(self.program.tab_at(), slid_out)
+        self.xdotool("mousemove", 3110, MIDDLE + 40)
+        self.wait_tab(True, docked, "docked again")
 
         # Monitors changed while the program runs are followed at the next tick.
         self.xdotool("mousemove", *AWAY)
         self.set_monitors(self.PROJECTOR_RIGHT)
         self.wait_tab(True, DOCKED, "docked on the primary monitor, now at 0,0")
         self.set_monitors(self.PROJECTOR_LEFT)
-        self.wait_tab(True, dict(x=3168, y=520), "docked on the primary monitor, at 1280,0 again")
+        self.wait_tab(True, docked, "docked on the primary monitor, at 1280,0 again")
 
 
 @unittest.skipUnless(DESKTOP == "openbox", "one desktop is enough")

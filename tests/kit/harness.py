@@ -367,17 +367,17 @@ class Kelvora:
         return found
 
     def _top_level_clients(self):
+        out = run(["xwininfo", "-root", "-children"], env=self.x.env())
         found = []
-        for wid in top_level_windows(self.x):
-            props = self.xprop(wid, "_NET_WM_PID", "_NET_WM_WINDOW_TYPE", "_NET_WM_NAME")
+        # Clients have a class; Qt's leader and selection windows have none.
+        for wid, name in re.findall(r'^\s+(0x[0-9a-fA-F]+) (?:"(.*)"|\(has no name\)): \("', out, re.M):
+            if "Override Redirect State: yes" in run(["xwininfo", "-id", wid], env=self.x.env()):
+                continue  # the restore tab: no window manager would manage it either
+            props = self.xprop(int(wid, 16), "_NET_WM_PID", "_NET_WM_NAME")
             pid = re.search(r"_NET_WM_PID\(CARDINAL\) = (\d+)", props)
             title = re.search(r'_NET_WM_NAME\(UTF8_STRING\) = "(.*)"', props)
-            # Qt's leader and selection windows have no type; the restore tab bypasses managers.
-            if (not pid or "_NET_WM_WINDOW_TYPE(ATOM)" not in props
-                    or "Override Redirect State: yes" in run(["xwininfo", "-id", str(wid)],
-                                                             env=self.x.env(), check=False)):
-                continue
-            found.append((wid, int(pid.group(1)), title.group(1) if title else ""))
+            found.append((int(wid, 16), int(pid.group(1)) if pid else 0,
+                          title.group(1) if title else name))
         return found
 
     def windows(self, name="Kelvora"):
