@@ -1,6 +1,7 @@
 // X11 side of the window-system services, spoken through xcb and the EWMH/ICCCM properties. What
 // the tab monitor asks at every tick comes from X11PropertyCache, kept current by the server's
-// events; only the pointer position is asked for each time.
+// events; only the pointer position, and without a window manager the input focus, are asked for
+// each time they are needed.
 #include "desktop/window_system.h"
 
 #include "desktop/x11_property_cache.h"

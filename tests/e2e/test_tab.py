@@ -201,7 +201,9 @@ class TabTest(TabTestCase):
             corner, edge = pixel(1888, top), pixel(1888, top + 32)
             behind = pixel(1880, top)  # what lies beside the tab, so also behind its cut corner
             return None if alike(edge, behind) else (corner, behind)
-        corner, behind = wait_until(drawn, 5, interval=0.3, message="the tab on the screen")
+        # A compositor's picture of the screen lags behind; mutter's, drawn by the CPU, far behind
+        # on a busy machine.
+        corner, behind = wait_until(drawn, 30, interval=0.5, message="the tab on the screen")
         self.assertTrue(alike(corner, behind), f"corner {corner}, beside it {behind}")
 
 
