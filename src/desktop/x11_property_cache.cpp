@@ -122,7 +122,8 @@ std::vector<uint32_t> X11PropertyCache::read(xcb_window_t window, xcb_atom_t pro
 void X11PropertyCache::forget(xcb_window_t window)
 {
     watched_.erase(window);
-    values_.erase(values_.lower_bound({window, 0}), values_.upper_bound({window, std::numeric_limits<xcb_atom_t>::max()}));
+    const auto first = values_.lower_bound({window, 0});
+    values_.erase(first, values_.upper_bound({window, std::numeric_limits<xcb_atom_t>::max()}));
     if (window == check_)
         checkKnown_ = false;
 }

@@ -17,6 +17,7 @@ DOCKED = dict(x=1888, y=MIDDLE)
 SLID_OUT = dict(x=1841, y=MIDDLE)
 AWAY = (200, 200)
 TICK = 1.5  # the monitor's 500 ms, with room for a slow machine
+DESKTOP_SETTLES = 5  # for a tick after the desktop has followed a change of monitors or panel
 # mutter composites the screen itself; its background differs by one here and there.
 COLOUR_TOLERANCE = 3
 
@@ -233,12 +234,14 @@ class MonitorTest(TabTestCase):
         self.xdotool("mousemove", 3110, MIDDLE + 40)
         self.wait_tab(True, docked, "docked again")
 
-        # Monitors changed while the program runs are followed at the next tick.
+        # Monitors changed while the program runs are followed at the next tick once the desktop
+        # has taken them in: the window manager and the panel react first, and the panel's strut
+        # goes and comes back.
         self.xdotool("mousemove", *AWAY)
         self.set_monitors(self.PROJECTOR_RIGHT)
-        self.wait_tab(True, DOCKED, "docked on the primary monitor, now at 0,0")
+        self.program.wait_tab(True, DOCKED, DESKTOP_SETTLES, "docked on the primary monitor at 0,0")
         self.set_monitors(self.PROJECTOR_LEFT)
-        self.wait_tab(True, docked, "docked on the primary monitor, at 1280,0 again")
+        self.program.wait_tab(True, docked, DESKTOP_SETTLES, "docked on it at 1280,0 again")
 
 
 @unittest.skipUnless(DESKTOP == "openbox", "one desktop is enough")

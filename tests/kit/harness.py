@@ -453,7 +453,7 @@ class Kelvora:
             return wait_until(check, timeout, interval=0.1)
         except WaitTimeout:
             raise WaitTimeout(f"the main window did not reach {what} within {timeout:g} s "
-                              f"(last: {last[0] if last else 'no window'})") from None
+                              f"(last: {last[0] if last else 'no window'})\n{self.output_tail()}") from None
 
     def geometry(self, wid):
         """Position and size on the root window: dict(x, y, width, height)."""
