@@ -42,9 +42,8 @@ MainWindow::MainWindow(WebEngineRuntime &runtime, const QUrl &startPage)
 
 void MainWindow::showAtStart()
 {
-    showMaximized();
-    raise();
-    activateWindow();
+    WindowSystem::showMaximised(this);
+    bringToFront();
 }
 
 void MainWindow::onCreated()
@@ -104,19 +103,21 @@ void MainWindow::onNavigation(const QUrl &url)
 void MainWindow::minimise()
 {
     if (isVisible() && !isMinimized())
-        showMinimized();
+        WindowSystem::minimise(this);
 }
 
 void MainWindow::restoreMaximised()
 {
+    // On another virtual desktop the window comes to the user, rather than the user to it.
+    const bool moved = WindowSystem::moveToCurrentDesktop(this);
     // As the task bar brings back a minimised application...
-    if (WindowSystem::isIconic(winId())) {
-        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-        show();
-        raise();
-        activateWindow();
+    if (WindowSystem::isMinimised(this)) {
+        WindowSystem::unminimise(this);
+        bringToFront();
+    } else if (moved) {
+        bringToFront();
     }
-    // ...then maximised; a window that already is maximised gets no command at all.
+    // ...then maximised; a maximised window that is merely covered gets no command at all.
     maximise();
 }
 
@@ -125,7 +126,12 @@ void MainWindow::maximise()
     const Qt::WindowStates state = windowState();
     if (!(state & Qt::WindowMinimized) && (state & (Qt::WindowMaximized | Qt::WindowFullScreen)))
         return;
-    showMaximized();
+    WindowSystem::showMaximised(this);
+    bringToFront();
+}
+
+void MainWindow::bringToFront()
+{
     raise();
     activateWindow();
 }

@@ -22,8 +22,8 @@ public:
 
     // Maximised and active, as the program starts.
     void showAtStart();
-    // Brings the window back from the minimised state, maximised and active; a maximised window
-    // is left as it is.
+    // Brings the window back from the minimised state or from another virtual desktop, maximised
+    // and active; a maximised window that is merely covered is left as it is.
     void restoreMaximised();
 
 protected:
@@ -43,6 +43,7 @@ private:
     void onUnhandledException(QObject *sender, std::exception_ptr error);
     void minimise();
     void maximise();
+    void bringToFront();
 
     // What the browser-creation rules ask of the browser.
     bool requestBrowser() override;

@@ -31,11 +31,7 @@ RestoreTab::RestoreTab(MainWindow &mainWindow)
     : mainWindow_(mainWindow), logo_(new LogoWidget(QPixmap(QStringLiteral(":/logo.png")), this))
 {
     setWindowTitle(QStringLiteral("Form2"));
-    // Not transient for the main window: the window manager would iconify the tab with it and keep
-    // it unmapped while that window stays minimised.
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
-                   // Showing the tab never takes the keyboard from the application the user is typing in.
-                   | Qt::WindowDoesNotAcceptFocus);
+    WindowSystem::makeFloatingTab(this, &mainWindow);
     setAttribute(Qt::WA_QuitOnClose, false);
     resize(TabSize, TabSize);
     setWindowOpacity(Opacity);
@@ -53,9 +49,8 @@ RestoreTab::RestoreTab(MainWindow &mainWindow)
     connect(&monitorTimer_, &QTimer::timeout, this, &RestoreTab::onMonitorTick);
     monitorTimer_.start(MonitorInterval);
 
-    // No task bar or pager entry: written before the window is first mapped.
+    // The tab's window exists from the start, hidden until the monitor shows it.
     winId();
-    WindowSystem::skipTaskbarAndPager(this);
 
     guarded(this, [this] { onCreated(); });
 }
@@ -94,11 +89,12 @@ void RestoreTab::placeSlidOut()
 
 void RestoreTab::placeAt(rules::Point position)
 {
+    const QPoint now = WindowSystem::geometryOf(this).topLeft();
     // Top first, then left; a coordinate that already has its value is not touched.
-    if (position.y != y())
-        move(x(), position.y);
-    if (position.x != x())
-        move(position.x, y());
+    if (position.y != now.y())
+        WindowSystem::moveTo(this, {now.x(), position.y});
+    if (position.x != now.x())
+        WindowSystem::moveTo(this, {position.x, position.y});
 }
 
 void RestoreTab::onPointerEnter()
@@ -128,21 +124,33 @@ void RestoreTab::onClick()
 void RestoreTab::onMonitorTick()
 {
     FaultPoint("RestoreTab.onMonitorTick");
-    const QPoint pointer = WindowSystem::pointerPosition();
+    const QRect geometry = WindowSystem::geometryOf(this);
+    const rules::Rect tab{geometry.x(), geometry.y(), geometry.width(), geometry.height()};
     const WId main = WindowSystem::windowOf(&mainWindow_);
     const rules::TickDecision decision = rules::decideTick({
-        {pointer.x(), pointer.y()},
-        WindowSystem::isIconic(main),
-        WindowSystem::activeWindow() == main,
+        pointerUnlessDocked(tab),
+        WindowSystem::isMinimised(&mainWindow_),
+        WindowSystem::foregroundWindow() == main,
         WindowSystem::activeWindowOfApplication() == main,
-        {x(), y(), width(), height()},
+        tab,
     });
     if (decision.showTab) {
-        WindowSystem::raiseAbove(this);
+        WindowSystem::raiseToTop(this);
         WindowSystem::showWithoutActivating(this);
     } else {
         hide();
     }
     if (decision.dock)
         placeDocked();
+}
+
+std::optional<rules::Point> RestoreTab::pointerUnlessDocked(const rules::Rect &tab) const
+{
+    // Everything else a tick reads is at hand; the pointer costs a round trip to the window
+    // system, twice a second, so it is asked for only when docking would move the tab.
+    const rules::Point docked = rules::dockedPosition(workArea(), {tab.width, tab.height});
+    if (tab.left == docked.x && tab.top == docked.y)
+        return std::nullopt;
+    const QPoint pointer = WindowSystem::pointerPosition();
+    return rules::Point{pointer.x(), pointer.y()};
 }

@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <optional>
+
 class LogoWidget;
 class MainWindow;
 
@@ -32,6 +34,7 @@ private:
     void placeDocked();
     void placeSlidOut();
     void placeAt(rules::Point position);
+    std::optional<rules::Point> pointerUnlessDocked(const rules::Rect &tab) const;
     void updateShape();
 
     MainWindow &mainWindow_;

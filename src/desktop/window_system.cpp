@@ -1,3 +1,4 @@
+// What Qt answers alike on every platform.
 #include "desktop/window_system.h"
 
 #include <QApplication>
@@ -7,6 +8,16 @@
 #include <QWidget>
 
 namespace WindowSystem {
+namespace {
+
+// The top-left corner of the primary monitor in Qt's screen coordinates.
+QPoint primaryOrigin()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().topLeft() : QPoint();
+}
+
+}  // namespace
 
 WId windowOf(const QWidget *widget)
 {
@@ -20,13 +31,7 @@ WId activeWindowOfApplication()
 
 QPoint pointerPosition()
 {
-    return QCursor::pos();
-}
-
-QRect workArea()
-{
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect();
+    return QCursor::pos() - primaryOrigin();
 }
 
 void showWithoutActivating(QWidget *window)
@@ -36,6 +41,16 @@ void showWithoutActivating(QWidget *window)
         window->showNormal();
     else
         window->show();
+}
+
+QRect geometryOf(const QWidget *window)
+{
+    return window->frameGeometry().translated(-primaryOrigin());
+}
+
+void moveTo(QWidget *window, QPoint position)
+{
+    window->move(primaryOrigin() + position);
 }
 
 }  // namespace WindowSystem

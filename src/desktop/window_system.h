@@ -1,5 +1,10 @@
-// The window system as the program needs it, in its own terms (ICCCM, EWMH) and by native window
-// id. Portable parts are in window_system.cpp; what only X11 has is in window_system_x11.cpp.
+// The window system as the program needs it, in its own terms (EWMH and ICCCM on X11) and by
+// native window id. One small interface with a backend per platform: window_system.cpp holds what
+// Qt answers alike everywhere, window_system_x11.cpp what only X11 has.
+//
+// Positions and the work area are in primary-monitor coordinates: Qt's device-independent pixels
+// counted from the top-left corner of the primary monitor, whatever other monitors lie left of or
+// above it. The program's rules work in these; the backend converts.
 #pragma once
 
 #include <QPoint>
@@ -16,30 +21,64 @@ bool displayAvailable();
 // The native window of the top-level window holding `widget`.
 WId windowOf(const QWidget *widget);
 
-// True while the window manager keeps `window` iconified (ICCCM WM_STATE IconicState).
-bool isIconic(WId window);
+// --- the desktop --------------------------------------------------------------------------------
 
-// The window the user is working with, system-wide (_NET_ACTIVE_WINDOW); 0 when none is.
-WId activeWindow();
+// True while a window manager runs (X11: a live _NET_SUPPORTING_WM_CHECK window). Without one, as
+// in a kiosk session, nothing maximises, iconifies or activates a window but the program itself.
+bool hasWindowManager();
+
+// The part of the primary monitor not covered by panels and docks, in primary-monitor coordinates
+// (X11: the monitor ∩ _NET_WORKAREA of the current desktop; the monitor when there is none).
+QRect workArea();
+
+// The pointer position in primary-monitor coordinates.
+QPoint pointerPosition();
+
+// --- the windows the user works with --------------------------------------------------------
+
+// The window the user is working with, system-wide (X11: _NET_ACTIVE_WINDOW; without a window
+// manager the top-level window holding the input focus); 0 when none is.
+WId foregroundWindow();
 
 // This application's active window; 0 while another application has the focus.
 WId activeWindowOfApplication();
 
-// The pointer position in screen pixels, origin at the top-left corner of the primary screen.
-QPoint pointerPosition();
+// --- the main window ------------------------------------------------------------------------
 
-// The part of the primary screen not covered by panels and docks (_NET_WORKAREA), in screen pixels.
-QRect workArea();
+// Shows the window maximised; with no window manager to maximise it, it fills the work area.
+void showMaximised(QWidget *window);
 
-// Puts the window at the top of the always-on-top layer (_NET_WM_STATE_ABOVE) without moving,
-// resizing or activating it.
-void raiseAbove(QWidget *window);
+// Minimises the window (X11: iconified); with no window manager to keep it so, it is hidden.
+void minimise(QWidget *window);
+
+// True while the window is minimised by the window system (X11: WM_STATE IconicState) or hidden
+// by the program.
+bool isMinimised(const QWidget *window);
+
+// Brings a minimised window back to the state it had before; with no window manager, shows it
+// filling the work area.
+void unminimise(QWidget *window);
+
+// Puts the window on the virtual desktop the user is on, when it is on another one (X11:
+// _NET_WM_DESKTOP). True when it had to be moved.
+bool moveToCurrentDesktop(QWidget *window);
+
+// --- the floating tab -----------------------------------------------------------------------
+
+// Makes `tab` a floating tab: frameless, always on top of every other window, on every virtual
+// desktop, with no task bar or pager entry, never taking the keyboard focus. `owner` is the window
+// it belongs to, where the platform has such a tie (X11 has none: see the backend). Call before
+// the tab's native window exists.
+void makeFloatingTab(QWidget *tab, QWidget *owner);
+
+// Puts the tab on top of the always-on-top layer without moving, resizing or activating it.
+void raiseToTop(QWidget *tab);
 
 // Shows the window in its normal state without taking the keyboard focus.
 void showWithoutActivating(QWidget *window);
 
-// Keeps the window off the task bar and the pager (_NET_WM_STATE_SKIP_TASKBAR, _SKIP_PAGER).
-// Call once the native window exists.
-void skipTaskbarAndPager(QWidget *window);
+// A top-level window's position and geometry in primary-monitor coordinates.
+QRect geometryOf(const QWidget *window);
+void moveTo(QWidget *window, QPoint position);
 
 }  // namespace WindowSystem

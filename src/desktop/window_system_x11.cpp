@@ -1,75 +1,76 @@
-// X11 side of the window-system services, spoken through xcb and the EWMH/ICCCM properties.
+// X11 side of the window-system services, spoken through xcb and the EWMH/ICCCM properties. What
+// the tab monitor asks at every tick comes from X11PropertyCache, kept current by the server's
+// events; only the pointer position, and without a window manager the input focus, are asked for
+// each time they are needed.
 #include "desktop/window_system.h"
 
+#include "desktop/x11_property_cache.h"
+#include "rules/tab_geometry.h"
+
 #include <QGuiApplication>
-#include <QHash>
+#include <QScreen>
 #include <QWidget>
-#include <QtGui/qguiapplication_platform.h>
+#include <QtGui/private/qhighdpiscaling_p.h>
+#include <qpa/qplatformscreen.h>
 
 #include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 namespace WindowSystem {
 namespace {
 
-constexpr uint32_t IconicState = 3;        // ICCCM WM_STATE
-constexpr uint32_t NetWmStateAdd = 1;      // EWMH _NET_WM_STATE action
-constexpr uint32_t SourceApplication = 1;  // EWMH source indication
+constexpr uint32_t IconicState = 3;            // ICCCM WM_STATE
+constexpr uint32_t OnAllDesktops = 0xFFFFFFFF;  // EWMH _NET_WM_DESKTOP
+constexpr uint32_t SourceApplication = 1;       // EWMH source indication
+constexpr xcb_window_t PointerRoot = 1;         // input focus follows the pointer
 
-xcb_connection_t *connection()
+// The first value of a property, or `fallback` when it has none.
+uint32_t firstValue(X11PropertyCache &x, xcb_window_t window, const char *property, uint32_t fallback)
 {
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
+    const std::vector<uint32_t> values = x.values(window, x.atom(property));
+    return values.empty() ? fallback : values[0];
 }
 
-xcb_window_t rootWindow(xcb_connection_t *c)
+uint32_t currentDesktop(X11PropertyCache &x)
 {
-    return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    // mutter on Xwayland announces none until the user first switches: until then it is the first.
+    return firstValue(x, x.root(), "_NET_CURRENT_DESKTOP", 0);
 }
 
-xcb_atom_t atom(xcb_connection_t *c, const char *name)
+// The child of the root that holds the input focus; without a window manager that is the client's
+// own top-level window.
+xcb_window_t focusedTopLevel(X11PropertyCache &x)
 {
-    static QHash<QByteArray, xcb_atom_t> cache;
-    const QByteArray key(name);
-    if (auto it = cache.constFind(key); it != cache.constEnd())
-        return *it;
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, key.size(), key.constData()), nullptr), &std::free);
-    const xcb_atom_t result = reply ? reply->atom : XCB_ATOM_NONE;
-    cache.insert(key, result);
-    return result;
+    xcb_connection_t *c = x.connection();
+    const auto focus = std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)>(
+        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr), &std::free);
+    xcb_window_t window = focus ? focus->focus : XCB_WINDOW_NONE;
+    while (window != XCB_WINDOW_NONE && window != PointerRoot && window != x.root()) {
+        const auto tree = std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)>(
+            xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr), &std::free);
+        if (!tree)
+            return XCB_WINDOW_NONE;
+        if (tree->parent == x.root())
+            return window;
+        window = tree->parent;
+    }
+    return XCB_WINDOW_NONE;
 }
 
-// The first 32-bit value of a window property, or `fallback` when there is none.
-uint32_t cardinalProperty(xcb_connection_t *c, xcb_window_t window, xcb_atom_t property, uint32_t fallback)
+// Without a window manager to maximise it, the window is made as large as the work area, and its
+// recorded state says maximised, as it would with one.
+void fillWorkArea(QWidget *window)
 {
-    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
-        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, XCB_ATOM_ANY, 0, 1), nullptr),
-        &std::free);
-    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
-        return fallback;
-    return *static_cast<const uint32_t *>(xcb_get_property_value(reply.get()));
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+    window->setGeometry(workArea().translated(screen ? screen->geometry().topLeft() : QPoint()));
+    window->show();
 }
 
-void sendNetWmState(xcb_connection_t *c, xcb_window_t window, const char *first, const char *second)
-{
-    xcb_client_message_event_t event = {};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = window;
-    event.type = atom(c, "_NET_WM_STATE");
-    event.data.data32[0] = NetWmStateAdd;
-    event.data.data32[1] = atom(c, first);
-    event.data.data32[2] = second ? atom(c, second) : XCB_ATOM_NONE;
-    event.data.data32[3] = SourceApplication;
-    xcb_send_event(c, 0, rootWindow(c),
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char *>(&event));
-}
-
-} // namespace
+}  // namespace
 
 bool displayAvailable()
 {
@@ -80,48 +81,126 @@ bool displayAvailable()
     return ok;
 }
 
-bool isIconic(WId window)
+bool hasWindowManager()
 {
-    xcb_connection_t *c = connection();
-    if (!c || !window)
-        return false;
-    return cardinalProperty(c, window, atom(c, "WM_STATE"), 0) == IconicState;
+    X11PropertyCache *x = X11PropertyCache::instance();
+    return !x || x->windowManagerCheck() != XCB_WINDOW_NONE;
 }
 
-WId activeWindow()
+QRect workArea()
 {
-    xcb_connection_t *c = connection();
-    if (!c)
-        return 0;
-    return cardinalProperty(c, rootWindow(c), atom(c, "_NET_ACTIVE_WINDOW"), XCB_WINDOW_NONE);
-}
-
-void raiseAbove(QWidget *window)
-{
-    xcb_connection_t *c = connection();
-    if (!c)
-        return;
-    // Something may have taken the window out of the above layer; ask for it again, then restack.
-    if (window->isVisible())
-        sendNetWmState(c, windowOf(window), "_NET_WM_STATE_ABOVE", nullptr);
-    window->raise();
-    xcb_flush(c);
-}
-
-void skipTaskbarAndPager(QWidget *window)
-{
-    xcb_connection_t *c = connection();
-    if (!c)
-        return;
-    const xcb_window_t id = windowOf(window);
-    if (window->isVisible()) {
-        sendNetWmState(c, id, "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER");
-    } else {
-        // Before the first map the client owns _NET_WM_STATE; Qt adds its own states to it when mapping.
-        const xcb_atom_t states[] = {atom(c, "_NET_WM_STATE_SKIP_TASKBAR"), atom(c, "_NET_WM_STATE_SKIP_PAGER")};
-        xcb_change_property(c, XCB_PROP_MODE_APPEND, id, atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 2, states);
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return {};
+    const QRect monitor = screen->handle()->geometry();  // native pixels
+    std::optional<rules::Rect> announced;
+    X11PropertyCache *x = X11PropertyCache::instance();
+    // What a window manager announced is void once it is gone.
+    if (x && hasWindowManager()) {
+        const std::vector<uint32_t> areas = x->values(x->root(), x->atom("_NET_WORKAREA"));
+        const std::size_t at = 4 * std::size_t(currentDesktop(*x));
+        const std::size_t first = areas.size() >= at + 4 ? at : 0;
+        if (areas.size() >= first + 4)
+            announced = rules::Rect{int(areas[first]), int(areas[first + 1]), int(areas[first + 2]),
+                                    int(areas[first + 3])};
     }
-    xcb_flush(c);
+    const rules::Rect area = rules::workAreaOnMonitor(
+        {monitor.x(), monitor.y(), monitor.width(), monitor.height()}, announced);
+    const QRect native(monitor.x() + area.left, monitor.y() + area.top, area.width, area.height);
+    return QHighDpi::fromNativePixels(native, screen).translated(-screen->geometry().topLeft());
+}
+
+WId foregroundWindow()
+{
+    X11PropertyCache *x = X11PropertyCache::instance();
+    if (!x)
+        return 0;
+    if (hasWindowManager()) {
+        const std::vector<uint32_t> active = x->values(x->root(), x->atom("_NET_ACTIVE_WINDOW"));
+        if (!active.empty())
+            return active[0];
+    }
+    return focusedTopLevel(*x);
+}
+
+void showMaximised(QWidget *window)
+{
+    if (hasWindowManager())
+        window->showMaximized();
+    else
+        fillWorkArea(window);
+}
+
+void minimise(QWidget *window)
+{
+    if (hasWindowManager())
+        window->showMinimized();
+    else
+        window->hide();  // nobody would keep an iconified window off the screen
+}
+
+bool isMinimised(const QWidget *window)
+{
+    if (!window->isVisible())
+        return true;
+    X11PropertyCache *x = X11PropertyCache::instance();
+    if (!x)
+        return window->isMinimized();
+    return firstValue(*x, windowOf(window), "WM_STATE", 0) == IconicState;
+}
+
+void unminimise(QWidget *window)
+{
+    window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    if (hasWindowManager()) {
+        window->show();
+    } else {
+        // Unmapped and mapped again: a window manager that went away may have left it unmapped.
+        window->hide();
+        fillWorkArea(window);
+    }
+}
+
+bool moveToCurrentDesktop(QWidget *window)
+{
+    X11PropertyCache *x = X11PropertyCache::instance();
+    if (!x || !hasWindowManager())
+        return false;
+    const xcb_window_t id = windowOf(window);
+    const uint32_t desktop = firstValue(*x, id, "_NET_WM_DESKTOP", OnAllDesktops);
+    const uint32_t current = currentDesktop(*x);
+    if (desktop == OnAllDesktops || desktop == current)
+        return false;
+    xcb_client_message_event_t event = {};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = id;
+    event.type = x->atom("_NET_WM_DESKTOP");
+    event.data.data32[0] = current;
+    event.data.data32[1] = SourceApplication;
+    xcb_send_event(x->connection(), 0, x->root(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&event));
+    xcb_flush(x->connection());
+    return true;
+}
+
+void makeFloatingTab(QWidget *tab, QWidget *)
+{
+    // Override-redirect: no window manager places, stacks, decorates or lists it, so it sits half
+    // beyond the screen's edge, on every virtual desktop, and has no task bar or pager entry. It is
+    // not tied to its owner either: Qt would hide it along with a hidden owner.
+    tab->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint
+                        | Qt::WindowStaysOnTopHint
+                        // Showing the tab never takes the keyboard from the application in use.
+                        | Qt::WindowDoesNotAcceptFocus);
+    tab->setAttribute(Qt::WA_ShowWithoutActivating);
+}
+
+void raiseToTop(QWidget *tab)
+{
+    // No window manager keeps an override-redirect window above the others: the monitor's ticks do.
+    tab->raise();
 }
 
 }  // namespace WindowSystem

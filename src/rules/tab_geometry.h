@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 namespace rules {
 
 struct Size { int width = 0; int height = 0; };
@@ -9,7 +11,12 @@ struct Rect { int left = 0; int top = 0; int width = 0; int height = 0; };
 inline constexpr int SlideOutMargin = 15;          // pixels between slid-out tab and work-area edge
 inline constexpr int CursorZoneMargin = 10;
 
-// Positions count from the primary screen's top-left corner; only the work area's size is used.
+// The work area of one monitor in that monitor's own coordinates (its top-left corner is 0, 0): the
+// part of `announced`, the work area as the window manager gives it for the whole screen, that lies
+// on `monitor`. The whole monitor when nothing is announced or the two do not meet.
+Rect workAreaOnMonitor(Rect monitor, std::optional<Rect> announced);
+
+// Positions count from the primary monitor's top-left corner; only the work area's size is used.
 Point dockedPosition(Size workArea, Size tab);     // {W - w + w/2, H/2}
 Point slidOutPosition(Size workArea, Size tab);    // {W - w - 15, H/2}
 

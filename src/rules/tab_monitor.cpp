@@ -8,7 +8,7 @@ TickDecision decideTick(const TickInputs &in)
     // Hidden only while the main window is up and has both the foreground and the focus.
     decision.showTab = in.mainWindowIconic || !in.foregroundIsMainWindow || !in.activeIsMainWindow;
     // Docking does not wait for the tab to be shown, so a hidden tab reappears docked.
-    decision.dock = !insideCursorZone(in.pointer, in.tab);
+    decision.dock = in.pointer && !insideCursorZone(*in.pointer, in.tab);
     return decision;
 }
 

@@ -2,10 +2,14 @@
 
 #include "rules/tab_geometry.h"
 
+#include <optional>
+
 namespace rules {
 
 struct TickInputs {
-    Point pointer;                 // read once at the start of the tick
+    // Read once at the start of the tick; none when it need not be read, for a tab that is at its
+    // docked position already, where docking it again changes nothing.
+    std::optional<Point> pointer;
     bool mainWindowIconic = false;
     bool foregroundIsMainWindow = false;
     bool activeIsMainWindow = false;

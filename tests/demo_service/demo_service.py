@@ -33,7 +33,8 @@ PAGE_SCRIPT = """\
 (function () {
   var page = document.currentScript.dataset.page;
   var q = function (v) { return encodeURIComponent(v); };
-  new Image().src = '/api/loaded?page=' + q(page) + '&href=' + q(location.href);
+  new Image().src = '/api/loaded?page=' + q(page) + '&href=' + q(location.href) +
+                    '&dpr=' + q(window.devicePixelRatio);
   function run(cmd) {
     if (cmd.navigate) location.href = cmd.navigate;
     if (cmd.popup) window.open(cmd.popup);

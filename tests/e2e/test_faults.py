@@ -64,18 +64,8 @@ class FaultTest(KelvoraTestCase):
     def main(self):
         return self.program.wait_for_state(lambda s: True)[0]
 
-    def tab(self):
-        out = run(["xdotool", "search", "--all", "--pid", str(self.program.proc.pid), "--name", "^Form2$"],
-                  env=self.x.env(), check=False)
-        return int(out.split()[-1]) if out.split() else None
-
-    def tab_at(self):
-        g = self.program.geometry(self.tab())
-        return dict(x=g["x"], y=g["y"])
-
     def wait_tab_docked(self):
-        wait_until(lambda: self.program.is_viewable(self.tab()) and self.tab_at() == DOCKED, TICK,
-                   message="the tab shown docked")
+        self.program.wait_tab(True, DOCKED, TICK, "shown docked")
 
     def wait_login_page(self, since=0.0):
         wait_until(lambda: any(is_beacon(r, "qrLogin") and r["t"] > since for r in self.service.requests()),

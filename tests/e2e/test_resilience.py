@@ -125,7 +125,9 @@ class ResilienceTest(KelvoraTestCase):
         program = self.start_on(self.x, extra_env={"CUPS_SERVER": "/nonexistent/cups.sock"})
         main = program.wait_for_window()
         program.wait_for_beacon("qrLogin")
-        for answer in ("Escape", "Return"):
+        # Cancel, then Print by its shortcut: Return may belong to the focused printer list, as
+        # Qt's GNOME-like behaviour on GTK-based desktops (LXDE included) has it.
+        for answer in ("Escape", "alt+p"):
             with self.subTest(answer=answer):
                 self.queue_print()
                 dialog = wait_until(lambda: self.dialogs(program), 10, message="a print dialog")[0]
@@ -167,18 +169,12 @@ class ResilienceTest(KelvoraTestCase):
         self.xdotool(x, "mousemove", *map(str, AWAY))
         self.xdotool(x, "windowminimize", str(main))
         program.wait_for_state(lambda s: s.iconic, what="minimised")
-        tab = wait_until(lambda: self.viewable_tab(program, x), 5, message="the tab shown")
-        self.assertEqual({k: program.geometry(tab)[k] for k in DOCKED}, DOCKED)
+        program.wait_tab(True, DOCKED, timeout=5)
         self.xdotool(x, "mousemove", *map(str, ON_TAB))
         self.xdotool(x, "sleep", "0.3", "click", "1")
         program.wait_for_state(lambda s: s.maximized and not s.iconic, what="restored by the tab")
 
         self.sign_out_minimises(program)
-
-    def viewable_tab(self, program, x):
-        out = run(["xdotool", "search", "--all", "--pid", str(program.proc.pid), "--name", "^Form2$"],
-                  env=x.env(), check=False)
-        return next((int(w) for w in out.split() if program.is_viewable(int(w))), None)
 
     def test_display_going_away_ends_every_process_without_a_core_dump(self):
         # Let a crash leave a core, so that its absence means something.

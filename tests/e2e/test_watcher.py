@@ -1,11 +1,12 @@
-"""Signing out minimises the main window: the login-state watcher over real navigations."""
+"""Signing out minimises the main window: the login-state watcher over real navigations, under the
+desktop named by KELVORA_DESKTOP (in a kiosk session, with no window manager, it hides the window)."""
 
 import os
 import signal
 import time
 import unittest
 
-from harness import KelvoraTestCase, is_beacon, request_path, run, wait_until
+from harness import KelvoraTestCase, is_beacon, request_path, wait_until
 
 LOGIN_PATH = "/uiClassRoom/qrLogin"
 SETTLE = 1.0  # a minimise that was going to happen would have happened by then
@@ -36,8 +37,7 @@ class WatcherTest(KelvoraTestCase):
         return program.wait_for_state(lambda s: s.iconic, what="minimised")
 
     def restore_by_hand(self, program, wid):
-        run(["wmctrl", "-i", "-a", hex(wid)], env=self.x.env())
-        program.wait_for_state(lambda s: s.maximized and not s.iconic, what="restored maximised")
+        program.restore_by_hand(wid)
 
     def test_sign_out_minimises_every_time_and_the_login_page_still_loads(self):
         program, _ = self.start_signed_out()

@@ -331,8 +331,8 @@ class DesktopSession:
 
         The first takes over the X server's one output, so that output's own whole-screen
         monitor goes away; the others are monitors without an output, as Xvfb has no more.
-        Without arguments the server's own monitor comes back. Not on Xwayland, whose
-        monitors are mutter's.
+        Without arguments the server's own monitor comes back. On Xwayland this changes the
+        monitors X clients see (Qt follows them), not mutter's own.
         """
         for name in [n for n, m in self.monitors().items() if not m[5]]:
             self.x("xrandr", "--delmonitor", name)

@@ -21,6 +21,7 @@ from dataclasses import dataclass
 from pathlib import Path
 
 import procfs
+from desktop_sessions import DESKTOPS, PANEL_HEIGHT, DesktopSession
 
 HERE = Path(__file__).resolve().parent
 REPO = HERE.parents[1]
@@ -58,6 +59,38 @@ def run(args, env=None, check=True, timeout=10):
     return done.stdout
 
 
+def top_level_windows(x):
+    """Ids of the root window's children (window managers' frames, unmanaged windows), top-most
+    first. Override-redirect windows are in no window manager's stacking list; they are here."""
+    out = run(["xwininfo", "-root", "-children"], env=x.env())
+    return [int(m, 16) for m in re.findall(r"^\s+(0x[0-9a-fA-F]+) ", out, re.M)]
+
+
+def top_level_of(x, wid):
+    """The child of the root that holds window `wid` (its frame, under most window managers)."""
+    while True:
+        out = run(["xwininfo", "-children", "-id", str(wid)], env=x.env())
+        root = int(re.search(r"Root window id: (0x[0-9a-fA-F]+)", out).group(1), 16)
+        parent = int(re.search(r"Parent window id: (0x[0-9a-fA-F]+)", out).group(1), 16)
+        if parent in (root, 0):
+            return wid
+        wid = parent
+
+
+def stacked_above(x, upper, lower):
+    """Whether window `upper` lies above window `lower`."""
+    order = top_level_windows(x)
+    return order.index(top_level_of(x, upper)) < order.index(top_level_of(x, lower))
+
+
+def window_geometry(x, wid):
+    """Position and size on the root window: dict(x, y, width, height)."""
+    out = run(["xwininfo", "-id", str(wid)], env=x.env())
+    grab = lambda label: int(re.search(label + r":\s*(-?\d+)", out).group(1))
+    return dict(x=grab("Absolute upper-left X"), y=grab("Absolute upper-left Y"),
+                width=grab("Width"), height=grab("Height"))
+
+
 def stop_process(proc, timeout=5):
     if proc is None or proc.poll() is not None:
         return
@@ -71,137 +104,47 @@ def stop_process(proc, timeout=5):
 
 # --- X session ------------------------------------------------------------------------------
 
-RC_XML = """<?xml version="1.0" encoding="UTF-8"?>
-<openbox_config xmlns="http://openbox.org/3.4/rc">
-  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
-  <placement><policy>Smart</policy></placement>
-  <desktops><number>1</number></desktops>
-  <margins><top>{top}</top><bottom>{bottom}</bottom><left>{left}</left><right>{right}</right></margins>
-  <mouse>
-    <context name="Client">
-      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
-    </context>
-    <context name="Titlebar">
-      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
-    </context>
-  </mouse>
-</openbox_config>
-"""
+def desktop_under_test():
+    """The desktop the end-to-end tests run under: KELVORA_DESKTOP, one of DESKTOPS; openbox
+    unless set."""
+    name = os.environ.get("KELVORA_DESKTOP", "openbox")
+    if name not in DESKTOPS:
+        raise AssertionError(f"KELVORA_DESKTOP={name!r}; known: {', '.join(DESKTOPS)}")
+    return name
 
 
-class XSession:
-    """Xvfb on a free display with openbox, whose margins shape the work area clients see."""
+class XSession(DesktopSession):
+    """A desktop session (desktop_sessions.py) for the program: openbox with a 40 px panel at
+    the bottom unless told otherwise.
 
-    def __init__(self, width=1920, height=1080, margins=None):
-        self.width, self.height = width, height
-        self.margins = dict(top=0, bottom=0, left=0, right=0)
-        self.margins.update(dict(bottom=40) if margins is None else margins)
-        self.tmp = Path(tempfile.mkdtemp(prefix="kelvora-x-"))
-        self.xvfb = self.openbox = None
-        try:
-            self._start()
-        except BaseException:
-            self.stop()
-            raise
+    margins   as the benchmarks give it: {} for no panel, {"bottom": 40} for a panel of 40 px at
+              the bottom (one edge at most)
+    """
 
-    def _start(self):
-        read_end, write_end = os.pipe()
-        try:
-            with open(self.tmp / "xvfb.log", "wb") as log:
-                self.xvfb = subprocess.Popen(
-                    ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                     f"{self.width}x{self.height}x24", "-nolisten", "tcp", "-noreset"],
-                    pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=log)
-            os.close(write_end)
-            write_end = None
-            self.display = ":" + self._read_display(read_end)
-        finally:
-            os.close(read_end)
-            if write_end is not None:
-                os.close(write_end)
+    def __init__(self, width=1920, height=1080, margins=None, desktop="openbox", **options):
+        panel, size = "bottom", PANEL_HEIGHT
+        if margins is not None:
+            edges = [(edge, size) for edge, size in margins.items() if size]
+            if len(edges) > 1:
+                raise ValueError(f"a panel on one edge at most, not {margins}")
+            panel, size = edges[0] if edges else (None, PANEL_HEIGHT)
+        super().__init__(desktop, width, height, panel=panel, panel_size=size, **options)
 
-        self._write_rc()
-        with open(self.tmp / "openbox.log", "wb") as log:
-            self.openbox = subprocess.Popen(
-                ["openbox", "--config-file", str(self.tmp / "rc.xml")], env=self.env(),
-                stdout=subprocess.DEVNULL, stderr=log)
+    @property
+    def kiosk(self):
+        """No window manager: nothing maximises, iconifies or activates windows."""
+        return self.desktop == "none"
 
-        def wm_running():
-            if self.openbox.poll() is not None:
-                raise RuntimeError(f"openbox exited: {self._log('openbox.log')}")
-            return "window id #" in self.xprop_root("_NET_SUPPORTING_WM_CHECK")
+    @property
+    def xvfb(self):
+        return self.xserver
 
-        wait_until(wm_running, 10, message="openbox to manage the display")
-        self._wait_for_work_area()
-
-    def _read_display(self, fd, timeout=10):
-        data = b""
-        deadline = time.monotonic() + timeout
-        while not data.endswith(b"\n"):
-            left = deadline - time.monotonic()
-            if left <= 0 or not select.select([fd], [], [], left)[0]:
-                raise RuntimeError(f"Xvfb gave no display number: {self._log('xvfb.log')}")
-            chunk = os.read(fd, 64)
-            if not chunk:
-                raise RuntimeError(f"Xvfb exited: {self._log('xvfb.log')}")
-            data += chunk
-        return data.decode().strip()
-
-    def _log(self, name):
-        try:
-            return (self.tmp / name).read_text(errors="replace").strip()[-2000:]
-        except OSError:
-            return ""
-
-    def _write_rc(self):
-        (self.tmp / "rc.xml").write_text(RC_XML.format(**self.margins))
-
-    def expected_work_area(self):
-        m = self.margins
-        return [m["left"], m["top"], self.width - m["left"] - m["right"],
-                self.height - m["top"] - m["bottom"]]
-
-    def announced_work_area(self):
-        """[x, y, width, height] of the work area, as the window manager announces it."""
-        numbers = re.findall(r"\d+", self.xprop_root("_NET_WORKAREA").partition("=")[2])
-        return [int(n) for n in numbers[:4]]
-
-    def _wait_for_work_area(self):
-        wait_until(lambda: self.announced_work_area() == self.expected_work_area(), 10,
-                   message=f"_NET_WORKAREA to become {self.expected_work_area()}")
+    @property
+    def openbox(self):
+        return self.wm
 
     def xprop_root(self, prop):
-        return run(["xprop", "-root", prop], env=self.env(), check=False)
-
-    def env(self):
-        env = dict(os.environ)
-        env["DISPLAY"] = self.display
-        for name in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM"):
-            env.pop(name, None)
-        return env
-
-    def set_margins(self, **margins):
-        self.margins.update(margins)
-        self._write_rc()
-        run(["openbox", "--reconfigure"], env=self.env())
-        self._wait_for_work_area()
-
-    def screenshot(self, path):
-        path = Path(path)
-        path.parent.mkdir(parents=True, exist_ok=True)
-        run(["import", "-window", "root", str(path)], env=self.env(), timeout=30)
-        return path
-
-    def stop(self):
-        stop_process(self.openbox)
-        stop_process(self.xvfb)
-        shutil.rmtree(self.tmp, ignore_errors=True)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.stop()
+        return self.x("xprop", "-root", prop, check=False)
 
 
 # --- demo service ---------------------------------------------------------------------------
@@ -414,7 +357,10 @@ class Kelvora:
     # --- windows ---
 
     def clients(self):
-        """(window id, pid, title) of every window the window manager manages."""
+        """(window id, pid, title) of every window the window manager manages; without one, of
+        every top-level window that one would manage."""
+        if self.x.kiosk:
+            return self._top_level_clients()
         # The manager's client list, not `xdotool search --name`: that xdotool reads only
         # WM_NAME, which Qt leaves empty, and finds Qt's unmapped leader window instead.
         env = dict(self.x.env(), LC_ALL="C.UTF-8")
@@ -425,6 +371,20 @@ class Kelvora:
             if len(fields) >= 3:
                 title = fields[4] if len(fields) == 5 else ""
                 found.append((int(fields[0], 16), int(fields[2]), title))
+        return found
+
+    def _top_level_clients(self):
+        out = run(["xwininfo", "-root", "-children"], env=self.x.env())
+        found = []
+        # Clients have a class; Qt's leader and selection windows have none.
+        for wid, name in re.findall(r'^\s+(0x[0-9a-fA-F]+) (?:"(.*)"|\(has no name\)): \("', out, re.M):
+            if "Override Redirect State: yes" in run(["xwininfo", "-id", wid], env=self.x.env()):
+                continue  # the restore tab: no window manager would manage it either
+            props = self.xprop(int(wid, 16), "_NET_WM_PID", "_NET_WM_NAME")
+            pid = re.search(r"_NET_WM_PID\(CARDINAL\) = (\d+)", props)
+            title = re.search(r'_NET_WM_NAME\(UTF8_STRING\) = "(.*)"', props)
+            found.append((int(wid, 16), int(pid.group(1)) if pid else 0,
+                          title.group(1) if title else name))
         return found
 
     def windows(self, name="Kelvora"):
@@ -461,6 +421,13 @@ class Kelvora:
         return "_NET_WM_WINDOW_TYPE_DIALOG" in self.xprop(wid, "_NET_WM_WINDOW_TYPE")
 
     def window_state(self, wid):
+        if self.x.kiosk:
+            # No window manager: "maximised" is filling the monitor, "minimised" is unmapped.
+            viewable = self.is_viewable(wid)
+            g = self.geometry(wid) if viewable else {}
+            fills = viewable and [g["x"], g["y"], g["width"], g["height"]] == self.x.primary_monitor()
+            return WindowState(maximized=fills, hidden=not viewable, iconic=not viewable,
+                               atoms=frozenset(), wm_state=None)
         out = self.xprop(wid, "_NET_WM_STATE", "WM_STATE")
         atoms = set(re.findall(r"_NET_WM_STATE_\w+", out))
         match = re.search(r"window state:\s*(\w+)", out)
@@ -493,22 +460,28 @@ class Kelvora:
             return wait_until(check, timeout, interval=0.1)
         except WaitTimeout:
             raise WaitTimeout(f"the main window did not reach {what} within {timeout:g} s "
-                              f"(last: {last[0] if last else 'no window'})") from None
+                              f"(last: {last[0] if last else 'no window'})\n{self.output_tail()}") from None
 
     def geometry(self, wid):
         """Position and size on the root window: dict(x, y, width, height)."""
-        out = run(["xwininfo", "-id", str(wid)], env=self.x.env())
-        grab = lambda label: int(re.search(label + r":\s*(-?\d+)", out).group(1))
-        return dict(x=grab("Absolute upper-left X"), y=grab("Absolute upper-left Y"),
-                    width=grab("Width"), height=grab("Height"))
+        return window_geometry(self.x, wid)
 
     def is_viewable(self, wid):
         out = run(["xwininfo", "-id", str(wid)], env=self.x.env(), check=False)
         return "Map State: IsViewable" in out
 
     def active_window(self):
-        out = run(["xdotool", "getactivewindow"], env=self.x.env(), check=False).strip()
+        """The window the user works with: the window manager's active window, or without one
+        the window holding the keyboard focus."""
+        command = "getwindowfocus" if self.x.kiosk else "getactivewindow"
+        out = run(["xdotool", command], env=self.x.env(), check=False).strip()
         return int(out) if out.isdigit() else None
+
+    def activate(self, wid):
+        """Brings a window to the front with the keyboard focus, as a click on it would."""
+        command = "windowfocus" if self.x.kiosk else "windowactivate"
+        run(["xdotool", command, "--sync", str(wid)], env=self.x.env(), check=False)
+        wait_until(lambda: self.active_window() == wid, 5, message=f"window {wid} active")
 
     def close(self, wid=None):
         """Asks the window manager to close the main window, as its close button does."""
@@ -523,6 +496,58 @@ class Kelvora:
         except WaitTimeout:
             return  # the next attempt activates it again
         run(["xdotool", "key", "Return"], env=self.x.env(), check=False)
+
+    # --- the restore tab ---
+
+    def tab(self):
+        """The restore tab's window, shown or not; None before it exists."""
+        out = run(["xdotool", "search", "--all", "--pid", str(self.proc.pid), "--name", "^Form2$"],
+                  env=self.x.env(), check=False)
+        ids = [int(line) for line in out.split()]
+        return ids[-1] if ids else None
+
+    def wait_for_tab(self, timeout=10):
+        return wait_until(self.tab, timeout, message="the tab window")
+
+    def tab_at(self):
+        g = self.geometry(self.wait_for_tab())
+        return dict(x=g["x"], y=g["y"])
+
+    def tab_shown(self):
+        tab = self.tab()
+        return bool(tab) and self.is_viewable(tab)
+
+    def wait_tab(self, shown, at=None, timeout=1.5, what=None):
+        """Waits until the tab is shown (or hidden) and, if given, at `at` = dict(x, y)."""
+        def check():
+            return self.tab_shown() == shown and (at is None or self.tab_at() == at)
+        try:
+            wait_until(check, timeout)
+        except WaitTimeout:
+            raise WaitTimeout(f"the tab did not become {what or ('shown' if shown else 'hidden')}"
+                              f"{f' at {at}' if at else ''} within {timeout:g} s "
+                              f"(shown: {self.tab_shown()}, at {self.tab_at()})") from None
+
+    def click_tab(self, away=(200, 200)):
+        """Moves the pointer onto the tab, clicks it, and moves the pointer away again."""
+        g = self.geometry(self.wait_for_tab())
+        env = self.x.env()
+        # Near its left edge, where the docked tab and the one slid out under the pointer overlap.
+        run(["xdotool", "mousemove", str(g["x"] + g["width"] // 6), str(g["y"] + g["height"] // 2)],
+            env=env)
+        run(["xdotool", "sleep", "0.3", "click", "1", "sleep", "0.2",
+             "mousemove", *map(str, away)], env=env)
+
+    def restore_by_hand(self, wid, timeout=10):
+        """Brings the minimised main window back as a user would: with the window manager (a task
+        bar button), or, without one, with the restore tab."""
+        if self.x.kiosk:
+            self.wait_tab(True, timeout=5)
+            self.click_tab()
+        else:
+            run(["wmctrl", "-i", "-a", hex(wid)], env=self.x.env())
+        return self.wait_for_state(lambda s: s.maximized and not s.iconic, timeout,
+                                   what="restored maximised")
 
     # --- processes ---
 
@@ -580,23 +605,27 @@ class Kelvora:
 # --- unittest base --------------------------------------------------------------------------
 
 class KelvoraTestCase(unittest.TestCase):
-    """One X session and one demo service per test class; each test starts its own program."""
+    """One desktop session and one demo service per test class; each test starts its own program.
+    The desktop is desktop_under_test(), unless the class names one in `desktop`; the session's
+    other settings (screen size, dpi) come from `session_options`."""
+
+    desktop = None
+    session_options = {}
 
     @classmethod
     def setUpClass(cls):
         binary = program_path()
         if not os.access(binary, os.X_OK):
             raise AssertionError(f"no program at {binary}: build it, or set KELVORA_BIN")
-        cls.x = XSession()
+        cls.x = XSession(desktop=cls.desktop or desktop_under_test(), **cls.session_options)
         cls.addClassCleanup(cls.x.stop)
-        cls.initial_margins = dict(cls.x.margins)
         cls.service = DemoService()
         cls.addClassCleanup(cls.service.stop)
 
     def setUp(self):
         self.service.reset()
-        if self.x.margins != self.initial_margins:  # an earlier test moved the work area
-            self.x.set_margins(**self.initial_margins)
+        if not self.x.kiosk and (self.x.panel_edge, self.x.panel_size) != ("bottom", PANEL_HEIGHT):
+            self.x.set_panel("bottom")  # an earlier test moved the work area
 
     def tempdir(self, prefix="kelvora-test-"):
         path = Path(tempfile.mkdtemp(prefix=prefix))

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 using rules::Point;
@@ -54,5 +55,29 @@ TEST(TabGeometry, CursorZoneBoundaries)
         SCOPED_TRACE(testing::Message() << "tab at " << row.tab.left << ", pointer " << row.pointer.x << ","
                                         << row.pointer.y);
         EXPECT_EQ(rules::insideCursorZone(row.pointer, row.tab), row.inside);
+    }
+}
+
+TEST(TabGeometry, WorkAreaOnTheMonitor)
+{
+    const Rect single{0, 0, 1920, 1080};
+    const Rect primaryRightOfProjector{1280, 0, 1920, 1080};
+    struct Row { const char *what; Rect monitor; std::optional<Rect> announced; Rect expected; };
+    const std::vector<Row> table = {
+        {"panel at the bottom", single, Rect{0, 0, 1920, 1040}, {0, 0, 1920, 1040}},
+        {"panel on the left", single, Rect{60, 0, 1860, 1080}, {60, 0, 1860, 1080}},
+        // One rectangle for the whole screen of two monitors: only the primary's part counts.
+        {"screen-wide work area", primaryRightOfProjector, Rect{0, 0, 3200, 1040}, {0, 0, 1920, 1040}},
+        {"panel on the projector only", primaryRightOfProjector, Rect{40, 0, 3160, 1080}, {0, 0, 1920, 1080}},
+        {"nothing announced", primaryRightOfProjector, std::nullopt, {0, 0, 1920, 1080}},
+        {"announced elsewhere", primaryRightOfProjector, Rect{0, 0, 1280, 1080}, {0, 0, 1920, 1080}},
+    };
+    for (const Row &row : table) {
+        SCOPED_TRACE(row.what);
+        const Rect area = rules::workAreaOnMonitor(row.monitor, row.announced);
+        EXPECT_EQ(area.left, row.expected.left);
+        EXPECT_EQ(area.top, row.expected.top);
+        EXPECT_EQ(area.width, row.expected.width);
+        EXPECT_EQ(area.height, row.expected.height);
     }
 }

@@ -34,6 +34,10 @@ TEST(TabMonitor, ShowRuleAndDockingForEveryCombination)
             EXPECT_EQ(decision.showTab, row.show);
             // Docking is decided by the pointer alone, whether the tab is shown or hidden.
             EXPECT_EQ(decision.dock, !pointerInZone);
+            // A pointer not read, for a tab already docked, never docks it again.
+            in.pointer.reset();
+            EXPECT_EQ(rules::decideTick(in).showTab, row.show);
+            EXPECT_FALSE(rules::decideTick(in).dock);
         }
     }
 }
