@@ -22,6 +22,7 @@ run: build
 	@scripts/run.sh $(BUILD)
 
 bench: build
+	@scripts/install-bench-deps.sh
 	$(PYTHON) bench/startup.py --bin $(BUILD)/bin/kelvora
 
 fuzz: deps

@@ -74,8 +74,10 @@ class FaultTest(KelvoraTestCase):
         return dict(x=g["x"], y=g["y"])
 
     def wait_tab_docked(self):
-        wait_until(lambda: self.program.is_viewable(self.tab()) and self.tab_at() == DOCKED, TICK,
-                   message="the tab shown docked")
+        def docked():
+            tab = self.tab()  # it comes a moment after the start page
+            return tab is not None and self.program.is_viewable(tab) and self.tab_at() == DOCKED
+        wait_until(docked, TICK, message="the tab shown docked")
 
     def wait_login_page(self, since=0.0):
         wait_until(lambda: any(is_beacon(r, "qrLogin") and r["t"] > since for r in self.service.requests()),
