@@ -29,7 +29,8 @@ fuzz: deps
 	FUZZ_BUILD=$(BUILD)/fuzz fuzz/run.sh $(FUZZ_SECONDS)
 
 soak: build
-	$(PYTHON) bench/soak.py --bin $(BUILD)/bin/kelvora
+	@scripts/install-bench-deps.sh
+	$(PYTHON) bench/soak.py --bin $(BUILD)/bin/kelvora --by-process --malloc-info
 
 package: build
 	cd $(BUILD) && cpack -G DEB

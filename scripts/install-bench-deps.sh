@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs what the benchmarks compare against, beyond what building and testing need: Debian's
-# chromium. The tests never need it, so scripts/install-deps.sh does not name it.
+# Installs what the benchmarks need beyond building and testing: Debian's chromium, which the
+# start-up benchmark compares against, and gdb, through which the soak asks the allocator. The tests
+# need neither, so scripts/install-deps.sh does not name them.
 set -euo pipefail
 
-packages=(chromium)
+packages=(chromium gdb)
 
 missing=()
 for p in "${packages[@]}"; do
