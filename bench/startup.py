@@ -25,7 +25,7 @@ def parse_args():
     parser.add_argument("--bin", type=Path, required=True, help="the kelvora program")
     parser.add_argument("--bare", type=Path,
                         help="the bare view (default: bare_view beside --bin)")
-    parser.add_argument("--rounds", type=int, default=10, help="cold starts of each browser")
+    parser.add_argument("--rounds", type=int, default=8, help="cold starts of each browser")
     parser.add_argument("--idle-rounds", type=int, default=2,
                         help="rounds, spread over the run, that also count CPU while idle")
     parser.add_argument("--settle", type=float, default=5,
