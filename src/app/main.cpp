@@ -19,10 +19,10 @@
 
 namespace {
 
-// Window-sized buffers (the backing store, and the textures of the software OpenGL the window is
-// drawn with) come and go with every resize, minimise and restore. Under glibc's sliding
-// threshold, once one of them has been freed the next land in the heap, which keeps their pages
-// after they are freed; a fixed threshold maps each on its own and hands it back when it goes.
+// Window-sized buffers (the page's picture and the view's own rendering of it) come and go with
+// every resize, minimise and restore. Under glibc's sliding threshold, once one of them has been
+// freed the next land in the heap, which keeps their pages after they are freed; a fixed
+// threshold maps each on its own and hands it back when it goes.
 void keepLargeBlocksOutOfTheHeap()
 {
 #ifdef __GLIBC__
