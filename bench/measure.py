@@ -1,5 +1,6 @@
 """One cold run of one browser: a fresh X session, demo service, work folder and HOME; the time
-to the login page's load beacon, the tree's PSS once it has settled, and its CPU while idle."""
+to the login page's load beacon and to its first paint on screen, the tree's memory once it has
+settled, and, if asked, its CPU while it idles."""
 
 import shutil
 import tempfile
@@ -8,49 +9,67 @@ from collections import Counter
 from pathlib import Path
 
 from peers import Peer  # first: it puts the test kit on the path
+from first_paint import PaintWatch
 from harness import DemoService, XSession, is_beacon, wait_until
-from procfs import CpuMeter, process_name, sharing_processes, total_pss_kib
+from procfs import CpuMeter, private_kib, process_name, sharing_processes, total_pss_kib
 
-SAMPLE_INTERVAL = 0.5  # how often the tree is walked while it idles
+SAMPLE_INTERVAL = 0.5  # how often the tree is walked while it settles and idles
+SCREEN = (1920, 1080)
+# A point of the login page's background, outside its card, in any maximised window.
+PAGE_BACKGROUND = (100, 600, 0xEEF2F7)
 
 
 class RunFailed(Exception):
     pass
 
 
-def measure(peer: Peer, settle, idle, load_timeout=60):
-    """The figures of one run (see the return below); RunFailed if it fails."""
+def measure(peer: Peer, settle, idle=None, load_timeout=60):
+    """The figures of one run (see the return below); RunFailed if it fails. `idle` seconds of CPU
+    are counted after the settling, or none if it is None."""
     workdir = Path(tempfile.mkdtemp(prefix="kelvora-bench-"))
-    program = None
+    program = watch = None
     try:
-        with XSession(1920, 1080, margins={}) as x, DemoService(quiet=True) as service:
+        with XSession(*SCREEN, margins={}) as x, DemoService(quiet=True) as service:
+            watch = PaintWatch(x.display, *PAGE_BACKGROUND).start()
             exec_time = time.time()  # the service stamps requests with the same clock
             program = peer.start(x, service, workdir)
             loaded = _wait_for_login_beacon(program, service, load_timeout)
 
             _watch(program, until=loaded["t"] + settle)
+            watch.stop()
             tree = program.process_tree()
+            private = [private_kib(pid) for pid in tree]
+            clean, dirty = sum(p[0] for p in private), sum(p[1] for p in private)
             pss_kib = total_pss_kib(tree)
             # Its own X server maps some of the same libraries, alike for every browser.
             others = sharing_processes(tree, ignore={x.xvfb.pid, x.openbox.pid})
             sharing = Counter(filter(None, map(process_name, others)))
-
-            meter = CpuMeter()
-            meter.start(tree)
-            end = time.monotonic() + idle
-            while time.monotonic() < end:
-                time.sleep(min(SAMPLE_INTERVAL, max(0.0, end - time.monotonic())))
-                _check_running(program)
-                tree = program.process_tree()
-                meter.sample(tree)
-            return {"startup_s": round(loaded["t"] - exec_time, 4),
-                    "pss_mib": round(pss_kib / 1024, 2),
-                    "idle_cpu_s": round(meter.seconds(), 3), "processes": len(tree),
-                    "shared_with": dict(sorted(sharing.items()))}
+            result = {"startup_s": round(loaded["t"] - exec_time, 4),
+                      "paint_s": round(watch.painted() - exec_time, 4) if watch.painted() else None,
+                      "uss_mib": round((clean + dirty) / 1024, 2),
+                      "dirty_mib": round(dirty / 1024, 2),
+                      "pss_mib": round(pss_kib / 1024, 2), "processes": len(tree),
+                      "shared_with": dict(sorted(sharing.items()))}
+            if idle:
+                result["idle_cpu_s"] = round(_idle_cpu(program, tree, idle), 3)
+            return result
     finally:
+        if watch:
+            watch.stop()
         if program:
             program.stop()
         shutil.rmtree(workdir, ignore_errors=True)
+
+
+def _idle_cpu(program, tree, seconds):
+    meter = CpuMeter()
+    meter.start(tree)
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        time.sleep(min(SAMPLE_INTERVAL, max(0.0, end - time.monotonic())))
+        _check_running(program)
+        meter.sample(program.process_tree())
+    return meter.seconds()
 
 
 def _wait_for_login_beacon(program, service, timeout):
@@ -58,7 +77,7 @@ def _wait_for_login_beacon(program, service, timeout):
         _check_running(program)
         return next((r for r in service.requests() if is_beacon(r, "qrLogin")), None)
     try:
-        return wait_until(beacon, timeout, interval=0.05, message="the login page's beacon")
+        return wait_until(beacon, timeout, interval=0.02, message="the login page's beacon")
     except AssertionError as e:
         raise RunFailed(f"{e}\n{program.output_tail(1500)}") from None
 

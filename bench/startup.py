@@ -2,8 +2,10 @@
 """Start-up time, memory and idle CPU of Kelvora beside a bare Qt WebEngine view and Chromium.
 
 Each run starts a browser cold on the demo service's login page in a fresh X session, work folder
-and HOME, and the browsers take turns (A B C A B C ...), so a slow spell of the machine falls on
-all of them alike. Prints a table and writes the raw numbers as JSON.
+and HOME. A round starts each browser once, one after the other, and the order turns from round to
+round (A B C, B C A, C A B, ...), so a slow spell of the machine and a place in the order fall on
+all of them alike; ratios are taken within a round. Prints a table and writes the raw numbers as
+JSON.
 """
 
 import argparse
@@ -15,7 +17,7 @@ from pathlib import Path
 
 from measure import RunFailed, measure
 from peers import peers
-from report import ratios, summarise, table, write_json
+from report import round_ratios, summarise, table, write_json
 
 
 def parse_args():
@@ -23,20 +25,33 @@ def parse_args():
     parser.add_argument("--bin", type=Path, required=True, help="the kelvora program")
     parser.add_argument("--bare", type=Path,
                         help="the bare view (default: bare_view beside --bin)")
-    parser.add_argument("--runs", type=int, default=7, help="cold starts of each browser")
+    parser.add_argument("--rounds", type=int, default=8, help="cold starts of each browser")
+    parser.add_argument("--idle-rounds", type=int, default=2,
+                        help="rounds, spread over the run, that also count CPU while idle")
     parser.add_argument("--settle", type=float, default=5,
-                        help="seconds after the load before PSS is read")
+                        help="seconds after the load before memory is read")
     parser.add_argument("--idle", type=float, default=30,
                         help="seconds of idling on the login page whose CPU time is counted")
     parser.add_argument("--json", type=Path,
                         help="where the raw numbers go (default: bench/results.json in the "
                              "build folder that holds --bin)")
     args = parser.parse_args()
-    if args.runs < 1 or args.idle <= 0 or args.settle < 0:
-        parser.error("--runs and --idle must be positive, --settle not negative")
+    if args.rounds < 1 or args.idle <= 0 or args.settle < 0 \
+            or not 0 <= args.idle_rounds <= args.rounds:
+        parser.error("--rounds and --idle must be positive, --settle not negative, and "
+                     "--idle-rounds between 0 and --rounds")
     args.bare = args.bare or args.bin.parent / "bare_view"
     args.json = args.json or args.bin.resolve().parent.parent / "bench" / "results.json"
     return args
+
+
+def idle_rounds(rounds, count):
+    """`count` round numbers (from 1), spread evenly over `rounds`."""
+    return {1 + i * rounds // count for i in range(count)}
+
+
+def load_average():
+    return " ".join(f"{v:.2f}" for v in os.getloadavg())
 
 
 def main():
@@ -46,34 +61,46 @@ def main():
     if "kelvora" in skipped:
         sys.exit(f"startup.py: {skipped['kelvora']}")
     taking_part = [p for p in all_peers if not p.skip_note]
+    with_idle = idle_rounds(args.rounds, args.idle_rounds)
 
-    settings = {"runs": args.runs, "settle": args.settle, "idle": args.idle,
-                "order": [p.name for p in taking_part],
+    settings = {"rounds": args.rounds, "idle_rounds": args.idle_rounds, "settle": args.settle,
+                "idle": args.idle, "order": [p.name for p in taking_part],
                 "commands": {p.name: str(p.binary) for p in taking_part},
                 "started": time.strftime("%Y-%m-%dT%H:%M:%S%z"), "cpus": os.cpu_count(),
-                "machine": platform.platform()}
+                "machine": platform.platform(), "load_before": load_average()}
     runs = {p.name: [] for p in taking_part}
-    for round_number in range(1, args.runs + 1):
-        for peer in taking_part:
+    for number in range(1, args.rounds + 1):
+        turn = (number - 1) % len(taking_part)
+        for peer in taking_part[turn:] + taking_part[:turn]:
+            idle = args.idle if number in with_idle else None
             try:
-                result = measure(peer, args.settle, args.idle)
-                note = (f"{result['startup_s']:.2f} s, {result['pss_mib']:.0f} MiB, "
-                        f"{result['idle_cpu_s']:.3f} s CPU, {result['processes']} processes")
-                if result["shared_with"]:
-                    note += f"; its large files shared with {result['shared_with']}"
+                result = measure(peer, args.settle, idle)
+                note = _note(result)
             except RunFailed as e:
                 result = {"error": str(e)}
                 note = f"failed: {str(e).splitlines()[0]}"
+            result["round"] = number
             runs[peer.name].append(result)
-            print(f"run {round_number}/{args.runs} {peer.name}: {note}", file=sys.stderr,
+            print(f"round {number}/{args.rounds} {peer.name}: {note}", file=sys.stderr,
                   flush=True)
+    settings["load_after"] = load_average()
 
     summaries = {name: summarise(r) for name, r in runs.items()}
-    found_ratios = ratios(summaries)
-    print(table(settings, summaries, skipped, found_ratios))
-    write_json(args.json, settings, runs, summaries, skipped, found_ratios)
+    ratios = round_ratios(runs)
+    print(table(settings, summaries, skipped, ratios))
+    write_json(args.json, settings, runs, summaries, skipped, ratios)
     print(f"\nRaw numbers: {args.json}")
     return 0 if summaries["kelvora"]["ok"] else 1
+
+
+def _note(result):
+    paint = f"{result['paint_s']:.3f} s" if result["paint_s"] else "not seen"
+    note = (f"load {result['startup_s']:.3f} s, on screen {paint}, USS {result['uss_mib']:.1f} "
+            f"MiB (dirty {result['dirty_mib']:.1f}), PSS {result['pss_mib']:.0f} MiB, "
+            f"{result['processes']} processes")
+    if "idle_cpu_s" in result:
+        note += f", {result['idle_cpu_s']:.3f} s CPU idle"
+    return note
 
 
 if __name__ == "__main__":

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   # build
   g++ make cmake pkg-config libgtest-dev googletest
-  qt6-base-dev qt6-base-private-dev qt6-svg-dev
+  qt6-base-dev qt6-base-private-dev qt6-svg-dev qt6-declarative-dev
   qt6-webengine-dev qt6-webengine-private-dev libqt6webenginecore6-bin
   qml6-module-qtwebengine qml6-module-qtwebengine-controlsdelegates
   libxkbcommon-dev libxcb1-dev libxcb-shape0-dev

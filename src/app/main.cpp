@@ -11,12 +11,29 @@
 #include "web/web_runtime.h"
 
 #include <QIcon>
+#include <QTimer>
 #include <QUrl>
 
 #include <cstring>
 #include <iostream>
+#include <optional>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
+
+// Window-sized buffers (the page's picture and the view's own rendering of it) come and go with
+// every resize, minimise and restore. Under glibc's sliding threshold, once one of them has been
+// freed the next land in the heap, which keeps their pages after they are freed; a fixed
+// threshold maps each on its own and hands it back when it goes.
+void keepLargeBlocksOutOfTheHeap()
+{
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
+}
 
 bool asksForVersion(int argc, char **argv)
 {
@@ -46,13 +63,25 @@ int printVersion(const rules::ServiceAddressSetting &service)
 int runWindows(WebEngineRuntime &runtime, const QUrl &startPage)
 {
     GuiApplication app(runtime.argc(), runtime.argv());
-    app.setWindowIcon(QIcon(QStringLiteral(":/kelvora.png")));
     quitOnTerminationSignals();
     runtime.start();
 
     MainWindow mainWindow(runtime, startPage);
-    RestoreTab restoreTab(mainWindow);
     mainWindow.showAtStart();
+
+    // The icon and the restore tab are nothing the first paint of the page needs, and on this
+    // thread they would hold it up: they follow once the start page has loaded or failed to, at
+    // once without a browser to wait for, and after a second at the latest.
+    std::optional<RestoreTab> restoreTab;
+    const auto completeStart = [&] {
+        if (restoreTab)
+            return;
+        app.setWindowIcon(QIcon(QStringLiteral(":/kelvora.png")));
+        restoreTab.emplace(mainWindow);
+    };
+    QObject::connect(&mainWindow, &MainWindow::pageLoadFinished, &app, completeStart,
+                     Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    QTimer::singleShot(mainWindow.hasBrowser() ? 1000 : 0, &app, completeStart);
     const int status = app.exec();
 
     // The browsers go before the windows, and the runtime stops with the application object.
@@ -64,6 +93,7 @@ int runWindows(WebEngineRuntime &runtime, const QUrl &startPage)
 
 int main(int argc, char **argv)
 {
+    keepLargeBlocksOutOfTheHeap();
     WebEngineRuntime runtime(rules::programRuntimeSettings());
     if (WebEngineRuntime::isSubprocess(argc, argv))
         return runtime.runSubprocess(argc, argv);

@@ -34,6 +34,7 @@ MainWindow::MainWindow(WebEngineRuntime &runtime, const QUrl &startPage)
     browserRetryTimer_.setInterval(1000);
     connect(&browserRetryTimer_, &QTimer::timeout, this, &MainWindow::retryBrowserCreation);
     connect(browser_, &Browser::navigationRequested, this, &MainWindow::onNavigation, Qt::DirectConnection);
+    connect(browser_, &Browser::loadFinished, this, &MainWindow::pageLoadFinished);
     // A log-off or shutdown asks the window, as closing it would.
     connect(qGuiApp, &QGuiApplication::commitDataRequest, this, &MainWindow::onSessionEndQuery);
 

@@ -25,6 +25,12 @@ public:
     // Brings the window back from the minimised state or from another virtual desktop, maximised
     // and active; a maximised window that is merely covered is left as it is.
     void restoreMaximised();
+    // A browser has been asked for and accepted: its page is on its way.
+    bool hasBrowser() const { return browserExists(); }
+
+signals:
+    // The browser's page has finished loading, or has failed to: the first time, the start page.
+    void pageLoadFinished();
 
 protected:
     void showEvent(QShowEvent *event) override;

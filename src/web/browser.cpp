@@ -21,6 +21,7 @@ bool Browser::create(const QUrl &startPage)
         auto *view = new QWebEngineView(host_);
         view->setPage(new BrowserPage(runtime_.profile(), view, *this));
         AttachPrinting(view);
+        connect(view, &QWebEngineView::loadFinished, this, &Browser::loadFinished);
         host_->setView(view);
         runtime_.trackBrowser(view);
         view->setUrl(startPage);

@@ -29,6 +29,8 @@ public:
 signals:
     // Every navigation of every frame of the browser's pages, redirect steps included.
     void navigationRequested(const QUrl &url);
+    // The main page has finished loading, or has failed to load.
+    void loadFinished();
 
 private:
     WebEngineRuntime &runtime_;

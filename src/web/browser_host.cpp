@@ -1,15 +1,11 @@
 #include "web/browser_host.h"
 
-#include <QOpenGLWidget>
 #include <QResizeEvent>
 
 BrowserHost::BrowserHost(QWidget *parent) : QWidget(parent)
 {
     setAutoFillBackground(true);
     setFocusPolicy(Qt::StrongFocus);
-    // The browser draws through OpenGL. Declaring that before the window first exists spares the window
-    // system a re-creation of the window when the browser arrives, which would lose its maximised state.
-    (new QOpenGLWidget(this))->hide();
 }
 
 void BrowserHost::setView(QWidget *view)

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QQuickWindow>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QtWebEngineCore/private/qtwebenginecoreglobal_p.h>
@@ -165,6 +166,10 @@ bool WebEngineRuntime::prepareBrowserProcess(int argc, char **argv)
 
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
+    // Chromium draws in software (the GPU is off), so the view only has a finished picture to
+    // show: Qt Quick's software renderer does that without OpenGL, which would cost the start a
+    // driver and shader compiler and the process several window-sized buffers.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     return true;
 }
 

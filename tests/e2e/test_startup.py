@@ -63,8 +63,11 @@ def carries_demo_cookie(entry):
 class StartTest(KelvoraTestCase):
 
     def test_opens_login_page_maximised_under_its_own_caption(self):
-        program, _ = self.start_signed_out()
+        program, main = self.start_signed_out()
         program.wait_for_state(lambda s: s.maximized, what="maximised")
+        # The icon follows the page's first paint: it comes, the whole 512 x 512 of it.
+        wait_until(lambda: program.icon_size(main) == (512, 512), 10,
+                   message="the application's icon, 512 x 512, on the main window")
 
         login = self.service.wait_for_request(lambda r: request_path(r) == LOGIN_PATH)
         beacon = self.service.wait_for_beacon("qrLogin")

@@ -417,6 +417,13 @@ class Kelvora:
     def xprop(self, wid, *props):
         return run(["xprop", "-id", str(wid), *props], env=self.x.env(), check=False)
 
+    def icon_size(self, wid):
+        """(width, height) of the first icon in a window's _NET_WM_ICON, or None without one."""
+        out = run(["xprop", "-id", str(wid), "-notype", "-len", "16", "-f", "_NET_WM_ICON", "32c",
+                   "_NET_WM_ICON"], env=self.x.env(), check=False)
+        numbers = re.findall(r"\d+", out.partition("=")[2])
+        return (int(numbers[0]), int(numbers[1])) if len(numbers) >= 2 else None
+
     def is_dialog(self, wid):
         return "_NET_WM_WINDOW_TYPE_DIALOG" in self.xprop(wid, "_NET_WM_WINDOW_TYPE")
 

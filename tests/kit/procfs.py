@@ -16,15 +16,37 @@ def pids():
     return [int(e.name) for e in Path("/proc").iterdir() if e.name.isdigit()]
 
 
-def stat(pid):
-    """A process's Stat, or None once it is gone."""
+def stat(pid, tid=None):
+    """A process's Stat (or, given `tid`, one of its threads'), or None once it is gone."""
+    path = f"/proc/{pid}/stat" if tid is None else f"/proc/{pid}/task/{tid}/stat"
     try:
-        text = Path(f"/proc/{pid}/stat").read_text()
+        text = Path(path).read_text()
     except OSError:
         return None
     # The name may hold spaces and parentheses; the fields after it start with the state.
     f = text[text.rindex(")") + 2:].split()
-    return Stat(pid, f[0], int(f[1]), int(f[3]), (int(f[11]) + int(f[12])) / TICKS_PER_SECOND, int(f[19]))
+    return Stat(tid or pid, f[0], int(f[1]), int(f[3]), (int(f[11]) + int(f[12])) / TICKS_PER_SECOND,
+                int(f[19]))
+
+
+def thread_cpu_s(pid):
+    """{(thread id, start time): CPU seconds} of each thread of a process, {} once it is gone.
+    The scheduler counts in nanoseconds (where stat counts clock ticks of 10 ms), which an idle
+    program needs: it spends a few ticks in half a minute."""
+    found = {}
+    try:
+        tids = [int(e.name) for e in Path(f"/proc/{pid}/task").iterdir()]
+    except OSError:
+        return found
+    for tid in tids:
+        info = stat(pid, tid)
+        try:
+            seconds = int(Path(f"/proc/{pid}/task/{tid}/schedstat").read_text().split()[0]) / 1e9
+        except (OSError, IndexError, ValueError):
+            seconds = info.cpu_s if info else None
+        if info and seconds is not None:
+            found[(tid, info.started)] = seconds
+    return found
 
 
 def alive(pid, started=None):
@@ -64,10 +86,17 @@ def pss_kib(pid):
     return _rollup(pid).get("Pss")
 
 
+def private_kib(pid):
+    """(Private_Clean, Private_Dirty) in KiB, (0, 0) once the process is gone. The clean part is
+    mostly library code that no process outside this one maps just now, so it changes with what
+    else runs on the machine; the dirty part is the process's own."""
+    r = _rollup(pid)
+    return r.get("Private_Clean", 0), r.get("Private_Dirty", 0)
+
+
 def uss_kib(pid):
     """Private_Clean + Private_Dirty in KiB, or 0 once the process is gone."""
-    r = _rollup(pid)
-    return r.get("Private_Clean", 0) + r.get("Private_Dirty", 0)
+    return sum(private_kib(pid))
 
 
 def total_pss_kib(tree):
@@ -121,9 +150,10 @@ def sharing_processes(tree, ignore=(), min_size=32 << 20):
 
 
 class CpuMeter:
-    """CPU time a changing set of processes spends from start() on. A process first seen later
-    counts from zero; one that exits keeps what it had at its last sample. Pid and start time
-    together name a process, so a reused pid is a new one."""
+    """CPU time a changing set of processes spends from start() on, thread by thread. A thread
+    first seen later counts from zero; one that ends keeps what it had at its last sample (so the
+    last moments of a thread that ends between two samples are lost). Thread id and start time
+    together name a thread, so a reused id is a new one."""
 
     def __init__(self):
         self.base = {}
@@ -132,14 +162,15 @@ class CpuMeter:
     def start(self, tree):
         self.base.clear()
         self.last.clear()
-        for s in filter(None, map(stat, tree)):
-            self.base[(s.pid, s.started)] = self.last[(s.pid, s.started)] = s.cpu_s
+        for pid in tree:
+            for key, seconds in thread_cpu_s(pid).items():
+                self.base[key] = self.last[key] = seconds
 
     def sample(self, tree):
-        for s in filter(None, map(stat, tree)):
-            key = (s.pid, s.started)
-            self.base.setdefault(key, 0.0)
-            self.last[key] = s.cpu_s
+        for pid in tree:
+            for key, seconds in thread_cpu_s(pid).items():
+                self.base.setdefault(key, 0.0)
+                self.last[key] = seconds
 
     def seconds(self):
         return sum(self.last[key] - self.base[key] for key in self.last)
