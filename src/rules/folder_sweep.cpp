@@ -5,6 +5,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +22,15 @@ namespace fs = std::filesystem;
 namespace rules {
 
 namespace {
+
+// The removal only has to be done some time; the runtime's start must not wait for the processor or
+// the disk because of it. On Linux both priorities are per thread, and 0 names the calling one.
+void yieldToEveryoneElse()
+{
+    setpriority(PRIO_PROCESS, 0, 19);
+    constexpr int WhoProcess = 1, IdleClass = 3, ClassShift = 13;
+    syscall(SYS_ioprio_set, WhoProcess, 0, IdleClass << ClassShift);
+}
 
 std::string randomPart()
 {
@@ -131,7 +142,10 @@ void FolderSweep::start()
     finish();
     removing_ = std::exchange(parents_, {});
     try {
-        worker_ = std::jthread([this](std::stop_token stop) { removeAll(removing_, stop); });
+        worker_ = std::jthread([this](std::stop_token stop) {
+            yieldToEveryoneElse();
+            removeAll(removing_, stop);
+        });
     } catch (const std::system_error &) {
         removeAll(removing_, {});  // no thread to be had: the trees go now rather than never
     }

@@ -102,7 +102,8 @@ def wait_until(fn, timeout, interval=0.05, message=None):
         time.sleep(interval)
 
 
-def _run(args, env, check=True, timeout=10):
+def run(args, env=None, check=True, timeout=10):
+    """Runs a small X tool and returns its stdout."""
     done = subprocess.run(args, env=env, capture_output=True, text=True, timeout=timeout)
     if check and done.returncode != 0:
         raise RuntimeError(f"{' '.join(map(str, args))} failed ({done.returncode}): "
@@ -260,7 +261,7 @@ class DesktopSession:
 
     def x(self, *args, check=True, timeout=10):
         """Runs an X tool (xprop, xdotool, wmctrl, xrandr, ...) in the session; its stdout."""
-        return _run(list(args), self.env(), check=check, timeout=timeout)
+        return run(list(args), self.env(), check=check, timeout=timeout)
 
     def root_property(self, name):
         """The root window's CARDINAL or WINDOW property as a list of numbers, [] when unset."""
@@ -476,7 +477,7 @@ class DesktopSession:
             env["DISPLAY"] = display
         else:
             env.pop("DISPLAY", None)
-        out = _run(["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"],
+        out = run(["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"],
                    env)
         address, pid = out.split("\n")[:2]
         self.bus_address, self.bus_pid = address.strip(), int(pid)

@@ -21,7 +21,7 @@ from dataclasses import dataclass
 from pathlib import Path
 
 import procfs
-from desktop_sessions import DESKTOPS, PANEL_HEIGHT, DesktopSession
+from desktop_sessions import DESKTOPS, PANEL_HEIGHT, DesktopSession, WaitTimeout, run, wait_until
 
 HERE = Path(__file__).resolve().parent
 REPO = HERE.parents[1]
@@ -30,33 +30,6 @@ DEFAULT_BIN = REPO / "build" / "bin" / "kelvora"
 # The program takes its service's address from here when the file exists; the tests map the
 # address built in onto the demo service, and a package install begins from what the file says.
 SETTINGS_FILE = Path("/etc/kelvora/kelvora.conf")
-
-
-class WaitTimeout(AssertionError):
-    pass
-
-
-def wait_until(fn, timeout, interval=0.05, message=None):
-    """Calls fn until it returns something truthy; returns that value or raises WaitTimeout."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = fn()
-        if value:
-            return value
-        if time.monotonic() >= deadline:
-            what = message or getattr(fn, "__name__", "condition")
-            raise WaitTimeout(f"timed out after {timeout:g} s waiting for: {what} "
-                              f"(last value: {value!r})")
-        time.sleep(interval)
-
-
-def run(args, env=None, check=True, timeout=10):
-    """Runs a small X tool and returns its stdout."""
-    done = subprocess.run(args, env=env, capture_output=True, text=True, timeout=timeout)
-    if check and done.returncode != 0:
-        raise RuntimeError(f"{' '.join(map(str, args))} failed ({done.returncode}): "
-                           f"{done.stderr.strip()}")
-    return done.stdout
 
 
 def top_level_windows(x):
