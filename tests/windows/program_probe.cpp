@@ -9,10 +9,8 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -128,35 +126,36 @@ struct ProgramWindows {
 // The program's windows by their captions; with `process` 0, of whichever process shows "Kelvora".
 ProgramWindows findWindows(DWORD process)
 {
-    struct Search {
-        ProgramWindows found;
-    } search{{process, nullptr, nullptr}};
+    ProgramWindows found{process, nullptr, nullptr};
     EnumWindows(
         [](HWND window, LPARAM data) -> BOOL {
-            auto &found = reinterpret_cast<Search *>(data)->found;
+            auto &found = *reinterpret_cast<ProgramWindows *>(data);
             DWORD owner = 0;
             GetWindowThreadProcessId(window, &owner);
-            const std::wstring title = titleOf(window);
-            if (!found.main && title == L"Kelvora" && IsWindowVisible(window) && (!found.process || owner == found.process)) {
+            if (titleOf(window) == L"Kelvora" && IsWindowVisible(window) && (!found.process || owner == found.process)) {
                 found.main = window;
                 found.process = owner;
+                return FALSE;
             }
             return TRUE;
         },
-        reinterpret_cast<LPARAM>(&search));
-    if (!search.found.main)
-        return search.found;
+        reinterpret_cast<LPARAM>(&found));
+    if (!found.main)
+        return found;
+    // The tab is hidden at first: every window of the process counts.
     EnumWindows(
         [](HWND window, LPARAM data) -> BOOL {
-            auto &found = reinterpret_cast<Search *>(data)->found;
+            auto &found = *reinterpret_cast<ProgramWindows *>(data);
             DWORD owner = 0;
             GetWindowThreadProcessId(window, &owner);
-            if (owner == found.process && titleOf(window) == L"Form2")
+            if (owner == found.process && titleOf(window) == L"Form2") {
                 found.tab = window;
+                return FALSE;
+            }
             return TRUE;
         },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
+        reinterpret_cast<LPARAM>(&found));
+    return found;
 }
 
 std::string imageOf(HANDLE process)
