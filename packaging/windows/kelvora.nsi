@@ -1,6 +1,6 @@
 ; Installs Kelvora for all users into Program Files, with a Start-menu entry and an uninstaller that
 ; Windows lists under installed apps. Built by packaging/windows/CMakeLists.txt (target windows_installer):
-;   makensis -DVERSION=1.0.0 -DPROGRAM=kelvora.exe -DSTAGE=<installed folder>
+;   makensis -DVERSION=1.0.0 -DSTAGE=<installed folder: kelvora.exe, kelvora-launcher.exe and the rest>
 ;            -DUNINSTALL_FILES=<list of Delete/RMDir lines> -DOUTFILE=<setup.exe>
 ;            [-DVCREDIST=<vc_redist.x64.exe, for an MSVC build>] kelvora.nsi
 ; Silent install: Kelvora-<version>-setup.exe /S. Silent removal that waits: uninstall-silently.bat.
@@ -40,12 +40,13 @@ Section
   DetailPrint "Visual C++ runtime: $0"
 !endif
   WriteUninstaller "$INSTDIR\uninstall.exe"
-  CreateShortcut "$SMPROGRAMS\Kelvora.lnk" "$INSTDIR\${PROGRAM}" "" "$INSTDIR\${PROGRAM}" 0
+  ; The launcher starts the program in the user's own folder, where it keeps its browser folders.
+  CreateShortcut "$SMPROGRAMS\Kelvora.lnk" "$INSTDIR\kelvora-launcher.exe" "" "$INSTDIR\kelvora.exe" 0
 
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Kelvora"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "Kelvora"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\${PROGRAM}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\kelvora.exe"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
   WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
@@ -60,5 +61,6 @@ Section "Uninstall"
   !include "${UNINSTALL_FILES}"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
+  ; Each user's own folder, %LOCALAPPDATA%\Kelvora with the browser's folders, stays, as a user's files do.
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
 SectionEnd

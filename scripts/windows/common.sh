@@ -24,3 +24,15 @@ mingw_runtime_dlls() {
 stamp_matches() {  # stamp-file expected-content
   [ -f "$1" ] && [ "$(cat "$1")" = "$2" ]
 }
+
+# A folder with what an earlier run would have left, planted where the program keeps its browser folders.
+plant_browser_folders() {  # folder
+  mkdir -p "$1/cef/cache/Cache_Data" "$1/cef/cookies" "$1/cef/User Data"
+  echo x >"$1/cef/cache/Cache_Data/data_0"
+  echo x >"$1/cef/cookies/Cookies"
+  echo x >"$1/cef/User Data/kept"
+}
+# True when a program started in a folder planted so deleted the cache and cookies and kept the rest.
+browser_folders_cleared() {  # folder
+  [ ! -e "$1/cef/cache" ] && [ ! -e "$1/cef/cookies" ] && [ -f "$1/cef/User Data/kept" ]
+}

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# `make windows`: cross-builds for 64-bit Windows what needs no browser, runs it under wine on a
-# desktop of its own (Xvfb and openbox), builds the installer and round-trips it. Qt and GoogleTest are
+# `make windows`: cross-builds for 64-bit Windows the program with a stand-in for its browser, runs
+# its tests and the program itself under wine on a desktop of its own (Xvfb and openbox), builds the
+# installer and round-trips it. Qt and GoogleTest are
 # cross-built once into the cache ($KELVORA_CACHE, default ~/.cache/kelvora). Exits 0 only when every
 # step passes, after a summary with each step's time.
 #   scripts/windows/make-windows.sh [build folder, default build-windows]
@@ -55,6 +56,35 @@ run_built() {
   WINEPATH="$path" wine "$@"
 }
 
+# The platform layer's tests and the pictures the program embeds, as the cross-built Qt reads them.
+platform_tests() {
+  run_built "$build/bin/kelvora_desktop_tests.exe" --gtest_brief=1 &&
+    run_built "$build/bin/kelvora_logo_tests.exe" --gtest_brief=1
+}
+
+# The program in its work folder as a user starts it, used and read back by the probe from another
+# process, then closed.
+program_end_to_end() {
+  local work="$build/end-to-end" output
+  rm -rf "$work" && plant_browser_folders "$work"
+  output=$(cd "$work" && run_built "$build/bin/kelvora_probe.exe" --start "$(windows_path "$build/bin/kelvora.exe")" 2>&1)
+  local status=$?
+  printf '%s\n' "$output" | tr -d '\r'
+  if browser_folders_cleared "$work"; then
+    echo "ok   cache and cookie folders of an earlier run deleted, the user-data folder kept"
+  else
+    echo "FAIL browser folders left as: $(cd "$work" && find cef | sort | tr '\n' ' ')"
+    status=1
+  fi
+  if printf '%s\n' "$output" | grep -q "^kelvora: built without the browser"; then
+    echo "ok   it says on standard error that it has no browser"
+  else
+    echo "FAIL it does not say that it has no browser"
+    status=1
+  fi
+  return $status
+}
+
 step "packages" "$root/scripts/install-deps.sh" windows || exit
 step "qtbase" "$root/scripts/windows/qtbase.sh" || exit
 step "googletest" "$root/scripts/windows/googletest.sh" || exit
@@ -63,7 +93,9 @@ step "build" cmake --build "$build" --parallel "$JOBS" || exit
 step "installer" cmake --build "$build" --target windows_installer || exit
 step "desktop, new prefix" session_start "$build/wine" || exit
 step "unit tests" run_built "$build/bin/kelvora_unit_tests.exe" --gtest_brief=1
+step "platform tests" platform_tests
 step "window check" run_built "$build/bin/kelvora_window_check.exe"
+step "program end to end" program_end_to_end
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 step "installer round trip" "$root/scripts/windows/installer-roundtrip.sh" "$build/Kelvora-$version-setup.exe" \
-  kelvora_window_check.exe "$root/packaging/windows/uninstall-silently.bat" "$build/roundtrip"
+  "$build/bin/kelvora_probe.exe" "$root/packaging/windows/uninstall-silently.bat" "$build/roundtrip"

@@ -12,8 +12,7 @@ void showStartupError(const std::string &message)
     std::cerr << message << std::endl;
     if (!WindowSystem::displayAvailable())
         return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
+    WindowSystem::choosePlatformPlugin();
     int argc = 1;
     char name[] = "kelvora";
     char *argv[] = {name, nullptr};

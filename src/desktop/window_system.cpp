@@ -1,7 +1,6 @@
 // What Qt answers alike on every platform.
 #include "desktop/window_system.h"
 
-#include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
@@ -24,23 +23,9 @@ WId windowOf(const QWidget *widget)
     return widget ? widget->window()->winId() : 0;
 }
 
-WId activeWindowOfApplication()
-{
-    return windowOf(QApplication::activeWindow());
-}
-
 QPoint pointerPosition()
 {
     return QCursor::pos() - primaryOrigin();
-}
-
-void showWithoutActivating(QWidget *window)
-{
-    window->setAttribute(Qt::WA_ShowWithoutActivating);
-    if (window->isMinimized())
-        window->showNormal();
-    else
-        window->show();
 }
 
 QRect geometryOf(const QWidget *window)

@@ -1,6 +1,7 @@
-// The window system as the program needs it, in its own terms (EWMH and ICCCM on X11) and by
-// native window id. One small interface with a backend per platform: window_system.cpp holds what
-// Qt answers alike everywhere, window_system_x11.cpp what only X11 has.
+// The window system as the program needs it, in its own terms (EWMH and ICCCM on X11, Win32 on
+// Windows) and by native window id. One small interface with a backend per platform:
+// window_system.cpp holds what Qt answers alike everywhere, window_system_x11.cpp what only X11
+// has, window_system_win32.cpp what only Windows has.
 //
 // Positions and the work area are in primary-monitor coordinates: Qt's device-independent pixels
 // counted from the top-left corner of the primary monitor, whatever other monitors lie left of or
@@ -18,17 +19,23 @@ namespace WindowSystem {
 // True when a display can be opened, so that a window (or a message box) can be shown.
 bool displayAvailable();
 
+// Before the application object exists: makes Qt use the platform plugin this backend speaks to,
+// unless QT_QPA_PLATFORM names one (X11: xcb, in a Wayland session too).
+void choosePlatformPlugin();
+
 // The native window of the top-level window holding `widget`.
 WId windowOf(const QWidget *widget);
 
 // --- the desktop --------------------------------------------------------------------------------
 
-// True while a window manager runs (X11: a live _NET_SUPPORTING_WM_CHECK window). Without one, as
-// in a kiosk session, nothing maximises, iconifies or activates a window but the program itself.
+// True while a window manager runs (X11: a live _NET_SUPPORTING_WM_CHECK window; Windows always
+// has one). Without one, as in a kiosk session, nothing maximises, iconifies or activates a window
+// but the program itself.
 bool hasWindowManager();
 
 // The part of the primary monitor not covered by panels and docks, in primary-monitor coordinates
-// (X11: the monitor ∩ _NET_WORKAREA of the current desktop; the monitor when there is none).
+// (X11: the monitor ∩ _NET_WORKAREA of the current desktop; the monitor when there is none;
+// Windows: SPI_GETWORKAREA).
 QRect workArea();
 
 // The pointer position in primary-monitor coordinates.
@@ -37,10 +44,12 @@ QPoint pointerPosition();
 // --- the windows the user works with --------------------------------------------------------
 
 // The window the user is working with, system-wide (X11: _NET_ACTIVE_WINDOW; without a window
-// manager the top-level window holding the input focus); 0 when none is.
+// manager the top-level window holding the input focus; Windows: GetForegroundWindow); 0 when
+// none is.
 WId foregroundWindow();
 
-// This application's active window; 0 while another application has the focus.
+// This application's active window (Windows: GetActiveWindow on the main thread); 0 while another
+// application has the focus.
 WId activeWindowOfApplication();
 
 // --- the main window ------------------------------------------------------------------------
@@ -51,8 +60,8 @@ void showMaximised(QWidget *window);
 // Minimises the window (X11: iconified); with no window manager to keep it so, it is hidden.
 void minimise(QWidget *window);
 
-// True while the window is minimised by the window system (X11: WM_STATE IconicState) or hidden
-// by the program.
+// True while the window is minimised by the window system (X11: WM_STATE IconicState; Windows:
+// IsIconic) or hidden by the program.
 bool isMinimised(const QWidget *window);
 
 // Brings a minimised window back to the state it had before; with no window manager, shows it
@@ -60,15 +69,17 @@ bool isMinimised(const QWidget *window);
 void unminimise(QWidget *window);
 
 // Puts the window on the virtual desktop the user is on, when it is on another one (X11:
-// _NET_WM_DESKTOP). True when it had to be moved.
+// _NET_WM_DESKTOP; Windows brings a window to the user's desktop itself). True when it had to be
+// moved.
 bool moveToCurrentDesktop(QWidget *window);
 
 // --- the floating tab -----------------------------------------------------------------------
 
 // Makes `tab` a floating tab: frameless, always on top of every other window, on every virtual
 // desktop, with no task bar or pager entry, never taking the keyboard focus. `owner` is the window
-// it belongs to, where the platform has such a tie (X11 has none: see the backend). Call before
-// the tab's native window exists.
+// it belongs to, where the platform has such a tie (X11 has none: see the backend; on Windows the
+// owner keeps it above itself and hides it while minimised). Call before the tab's native window
+// exists; the backend may create it.
 void makeFloatingTab(QWidget *tab, QWidget *owner);
 
 // Puts the tab on top of the always-on-top layer without moving, resizing or activating it.

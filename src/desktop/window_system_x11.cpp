@@ -7,7 +7,7 @@
 #include "desktop/x11_property_cache.h"
 #include "rules/tab_geometry.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QScreen>
 #include <QWidget>
 #include <QtGui/private/qhighdpiscaling_p.h>
@@ -81,6 +81,12 @@ bool displayAvailable()
     return ok;
 }
 
+void choosePlatformPlugin()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
 bool hasWindowManager()
 {
     X11PropertyCache *x = X11PropertyCache::instance();
@@ -121,6 +127,11 @@ WId foregroundWindow()
             return active[0];
     }
     return focusedTopLevel(*x);
+}
+
+WId activeWindowOfApplication()
+{
+    return windowOf(QApplication::activeWindow());
 }
 
 void showMaximised(QWidget *window)
@@ -201,6 +212,15 @@ void raiseToTop(QWidget *tab)
 {
     // No window manager keeps an override-redirect window above the others: the monitor's ticks do.
     tab->raise();
+}
+
+void showWithoutActivating(QWidget *window)
+{
+    window->setAttribute(Qt::WA_ShowWithoutActivating);
+    if (window->isMinimized())
+        window->showNormal();
+    else
+        window->show();
 }
 
 }  // namespace WindowSystem

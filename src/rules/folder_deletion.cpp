@@ -230,18 +230,6 @@ void removeEntryAt(int folderFd, const char *name, std::stop_token stop)
         unlinkat(folderFd, name, 0);
 }
 
-bool splitLastName(const fs::path &path, fs::path &parent, std::string &name)
-{
-    fs::path normal = path.lexically_normal();
-    if (!normal.has_filename())
-        normal = normal.parent_path();
-    name = normal.filename().string();
-    if (name.empty() || name == "." || name == "..")
-        return false;
-    parent = normal.has_parent_path() ? normal.parent_path() : fs::path(".");
-    return true;
-}
-
 void deleteFolderTree(const fs::path &folder)
 {
     fs::path parentPath;

@@ -19,11 +19,16 @@ namespace rules {
 //   from outside keeps its mode;
 // - it holds a handful of descriptors at any depth and never builds a full path, so trees deeper
 //   than PATH_MAX go too.
+// On Windows (folder_deletion_win32.cpp) links, junctions and mounted volumes are removed as links and
+// never entered, read-only files and folders go too, and paths may be of any length; but the walk goes
+// by path, so it is not safe against someone who changes the tree while it runs.
 void deleteFolderTree(const std::filesystem::path &folder);
 
+#ifndef _WIN32
 // Removes the entry `name` of the folder open as `folderFd`, whatever it is: a folder as above, anything
 // else (a link included) unlinked. Stops early, leaving the rest, once `stop` is requested.
 void removeEntryAt(int folderFd, const char *name, std::stop_token stop = {});
+#endif
 
 // Splits `path` into the folder that holds it and its name there ("cef/cache/" gives "cef" and "cache",
 // "cache" gives "." and "cache"). False for a path with no last name of its own: "", "/", "." or "..".

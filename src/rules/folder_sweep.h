@@ -25,6 +25,9 @@ namespace rules {
 //
 // A removal cut short (the program closed early, a crash, a power cut) leaves renamed trees behind; the
 // first moveAside for a parent folder finds them by their prefix and start() removes them too.
+//
+// On Windows (folder_sweep_win32.cpp) nothing is moved aside yet: moveAside deletes the folder in place at
+// once, and start() and finish() have nothing to do.
 class FolderSweep {
 public:
     // Every name this class gives starts with this, followed by the folder's own name and a random part.

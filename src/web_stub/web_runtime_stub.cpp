@@ -1,0 +1,75 @@
+// The browser runtime without a browser: the same start-up around it (the cache and cookie folders
+// deleted at start and at the end), no runtime files, no subprocesses, no profile.
+#include "web/web_runtime.h"
+
+#include "desktop/window_system.h"
+#include "rules/folder_deletion.h"
+
+#include <cstring>
+#include <iostream>
+
+WebEngineRuntime::WebEngineRuntime(const rules::RuntimeSettings &settings) : settings_(settings)
+{
+}
+
+WebEngineRuntime::~WebEngineRuntime()
+{
+    shutdown();
+}
+
+bool WebEngineRuntime::isSubprocess(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--type=", 7) == 0)
+            return true;
+    return false;
+}
+
+std::optional<std::string> WebEngineRuntime::checkFiles() const
+{
+    return std::nullopt;
+}
+
+int WebEngineRuntime::runSubprocess(int, char **)
+{
+    std::cerr << "kelvora: built without the browser, so it has no runtime processes" << std::endl;
+    return 2;
+}
+
+bool WebEngineRuntime::prepareBrowserProcess(int argc, char **argv)
+{
+    std::cerr << "kelvora: built without the browser (Qt WebEngine): the window stays empty; "
+                 "for trying the windows only"
+              << std::endl;
+    if (settings_.deleteCache)
+        folderSweep_.moveAside(settings_.cache);
+    if (settings_.deleteCookies)
+        folderSweep_.moveAside(settings_.cookies);
+    folderSweep_.start();
+    WindowSystem::choosePlatformPlugin();
+
+    arguments_.assign(argv, argv + argc);
+    for (std::string &arg : arguments_)
+        argv_.push_back(arg.data());
+    argv_.push_back(nullptr);
+    argc_ = argc;
+    return true;
+}
+
+void WebEngineRuntime::start()
+{
+    ready_.store(true, std::memory_order_release);
+}
+
+void WebEngineRuntime::shutdown()
+{
+}
+
+void WebEngineRuntime::deleteCacheAndCookies()
+{
+    folderSweep_.finish();
+    if (settings_.deleteCache)
+        rules::deleteFolderTree(settings_.cache);
+    if (settings_.deleteCookies)
+        rules::deleteFolderTree(settings_.cookies);
+}

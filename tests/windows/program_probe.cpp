@@ -1,0 +1,361 @@
+// Uses the built program as a user does, from another process, and reads what happens back from
+// Windows: the main window and the restore tab, the show rule, the tab's place in the always-on-top
+// layer, its positions in the work area, the slide-out under the pointer, click-to-restore, and that
+// the tab never takes the focus. Every reading is printed as "ok" or "FAIL"; the exit status is the
+// number of failures.
+//   kelvora_probe.exe --start PROGRAM.EXE   starts the program, in the current folder
+//   kelvora_probe.exe --find                waits for a program already started (from the Start menu)
+// In the end it closes the main window as a user does, and expects the program to end with status 0.
+#include <windows.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+namespace {
+
+constexpr int TabSize = 64;
+constexpr DWORD PatienceMs = 10000;  // for what follows at the next ticks of the tab's monitor (500 ms)
+
+int failures = 0;
+
+// `seen` says what was read; it is asked once `passed` is known.
+void check(bool passed, const char *what, const std::function<std::string()> &seen)
+{
+    std::printf("%s %s: %s\n", passed ? "ok  " : "FAIL", what, seen().c_str());
+    std::fflush(stdout);
+    failures += passed ? 0 : 1;
+}
+
+void note(const char *what, const std::string &seen)
+{
+    std::printf("     %s: %s\n", what, seen.c_str());
+    std::fflush(stdout);
+}
+
+// Window messages of our own window are handled while waiting.
+void pumpMessages()
+{
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+bool waitUntil(const std::function<bool()> &condition, DWORD patience = PatienceMs)
+{
+    const ULONGLONG end = GetTickCount64() + patience;
+    for (;;) {
+        pumpMessages();
+        if (condition())
+            return true;
+        if (GetTickCount64() > end)
+            return false;
+        Sleep(20);
+    }
+}
+
+// True when `condition` holds all through `duration`: for what must not happen at the next ticks.
+bool holdsFor(DWORD duration, const std::function<bool()> &condition)
+{
+    return !waitUntil([&] { return !condition(); }, duration);
+}
+
+std::string text(const RECT &r)
+{
+    return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.right - r.left) + "x"
+        + std::to_string(r.bottom - r.top);
+}
+
+std::string yesNo(bool value) { return value ? "yes" : "no"; }
+
+std::string hex(LONG_PTR value)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "0x%08llx", static_cast<unsigned long long>(value));
+    return buffer;
+}
+
+RECT rectOf(HWND window)
+{
+    RECT r{};
+    GetWindowRect(window, &r);
+    return r;
+}
+
+RECT workArea()
+{
+    RECT r{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &r, 0);
+    return r;
+}
+
+// The tab's two positions, counted from the primary monitor's corner: only the work area's size counts.
+POINT dockedPosition()
+{
+    const RECT area = workArea();
+    return {(area.right - area.left) - TabSize + TabSize / 2, (area.bottom - area.top) / 2};
+}
+
+POINT slidOutPosition()
+{
+    const RECT area = workArea();
+    return {(area.right - area.left) - TabSize - 15, (area.bottom - area.top) / 2};
+}
+
+bool isAt(HWND window, POINT position)
+{
+    const RECT r = rectOf(window);
+    return r.left == position.x && r.top == position.y && r.right - r.left == TabSize && r.bottom - r.top == TabSize;
+}
+
+std::wstring titleOf(HWND window)
+{
+    wchar_t title[256] = {};
+    GetWindowTextW(window, title, 256);
+    return title;
+}
+
+struct ProgramWindows {
+    DWORD process = 0;
+    HWND main = nullptr;
+    HWND tab = nullptr;
+};
+
+// The program's windows by their captions; with `process` 0, of whichever process shows "Kelvora".
+ProgramWindows findWindows(DWORD process)
+{
+    ProgramWindows found{process, nullptr, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto &found = *reinterpret_cast<ProgramWindows *>(data);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (titleOf(window) == L"Kelvora" && IsWindowVisible(window) && (!found.process || owner == found.process)) {
+                found.main = window;
+                found.process = owner;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    if (!found.main)
+        return found;
+    // The tab is hidden at first: every window of the process counts.
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto &found = *reinterpret_cast<ProgramWindows *>(data);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (owner == found.process && titleOf(window) == L"Form2") {
+                found.tab = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+std::string imageOf(HANDLE process)
+{
+    char path[MAX_PATH * 2] = {};
+    DWORD size = sizeof path;
+    return QueryFullProcessImageNameA(process, 0, path, &size) ? std::string(path, size) : std::string("?");
+}
+
+// Another application's window, in front of the program's: this process's own.
+HWND createOtherWindow()
+{
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"KelvoraProbeOther";
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    RegisterClassW(&windowClass);
+    const HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"Another application", WS_OVERLAPPEDWINDOW,
+                                        200, 150, 800, 500, nullptr, nullptr, windowClass.hInstance, nullptr);
+    ShowWindow(window, SW_SHOWNORMAL);
+    SetForegroundWindow(window);
+    return window;
+}
+
+// True when `upper` lies above `lower` in the z-order.
+bool isAbove(HWND upper, HWND lower)
+{
+    for (HWND window = GetWindow(lower, GW_HWNDPREV); window; window = GetWindow(window, GW_HWNDPREV))
+        if (window == upper)
+            return true;
+    return false;
+}
+
+void click()
+{
+    INPUT inputs[2] = {};
+    inputs[0].type = inputs[1].type = INPUT_MOUSE;
+    inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, inputs, sizeof(INPUT));
+}
+
+std::string foregroundName(HWND main, HWND tab, HWND other)
+{
+    const HWND foreground = GetForegroundWindow();
+    if (foreground == main)
+        return "the main window";
+    if (foreground == tab)
+        return "the tab";
+    if (foreground == other)
+        return "the other application";
+    return foreground ? hex(reinterpret_cast<LONG_PTR>(foreground)) : "none";
+}
+
+void checkTabWindow(HWND main, HWND tab)
+{
+    const LONG_PTR exStyle = GetWindowLongPtrW(tab, GWL_EXSTYLE);
+    const LONG_PTR style = GetWindowLongPtrW(tab, GWL_STYLE);
+    check((style & WS_POPUP) && !(style & WS_CAPTION), "tab frameless", [&] { return "style " + hex(style); });
+    const LONG_PTR wanted = WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE | WS_EX_LAYERED;
+    check((exStyle & wanted) == wanted, "tab a topmost tool window that is never activated, layered",
+          [&] { return "exstyle " + hex(exStyle); });
+    const HWND owner = GetWindow(tab, GW_OWNER);
+    check(owner == main, "tab owned by the main window", [&] { return "owner " + hex(reinterpret_cast<LONG_PTR>(owner)); });
+    BYTE alpha = 0;
+    DWORD flags = 0;
+    const bool layered = GetLayeredWindowAttributes(tab, nullptr, &alpha, &flags);
+    check(layered && (flags & LWA_ALPHA) && alpha == 220, "tab opacity 220 of 255",
+          [&] { return "alpha " + std::to_string(alpha) + ", flags " + std::to_string(flags); });
+    const HRGN region = CreateRectRgn(0, 0, 0, 0);
+    const int type = GetWindowRgn(tab, region);
+    const bool round = type != ERROR && !PtInRegion(region, 0, 0) && !PtInRegion(region, TabSize - 1, TabSize - 1)
+        && PtInRegion(region, 1, TabSize / 2) && PtInRegion(region, TabSize / 2, TabSize / 2);
+    check(round, "tab with rounded corners", [&] { return "region type " + std::to_string(type); });
+    DeleteObject(region);
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    const bool start = argc == 3 && std::string(argv[1]) == "--start";
+    if (!start && !(argc == 2 && std::string(argv[1]) == "--find")) {
+        std::fprintf(stderr, "usage: kelvora_probe.exe --start PROGRAM.EXE | --find\n");
+        return 2;
+    }
+
+    PROCESS_INFORMATION started{};
+    if (start) {
+        STARTUPINFOA startup{sizeof startup};
+        std::string commandLine = std::string("\"") + argv[2] + "\"";
+        if (!CreateProcessA(argv[2], commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) {
+            std::fprintf(stderr, "cannot start %s: error %lu\n", argv[2], GetLastError());
+            return 1;
+        }
+        CloseHandle(started.hThread);
+    }
+
+    ProgramWindows windows;
+    const bool found = waitUntil([&] { return (windows = findWindows(started.dwProcessId)).main && windows.tab; }, 60000);
+    check(found, "program's windows", [&] { return "main window " + yesNo(windows.main) + ", tab " + yesNo(windows.tab); });
+    if (!found)
+        return failures;
+    const HWND main = windows.main;
+    const HWND tab = windows.tab;
+    const HANDLE process = start ? started.hProcess
+                                 : OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, windows.process);
+    note("program", imageOf(process));
+    const RECT area = workArea();
+    note("work area", "SPI_GETWORKAREA " + text(area));
+    HWND other = nullptr;
+    const auto foreground = [&] { return "foreground " + foregroundName(main, tab, other); };
+    const auto tabShown = [&] { return "tab shown " + yesNo(IsWindowVisible(tab)) + ", " + foreground(); };
+    const auto tabPlace = [&] { return text(rectOf(tab)); };
+
+    // At the start: maximised and in front, and the tab not seen.
+    bool passed = waitUntil([&] { return IsZoomed(main) && GetForegroundWindow() == main; });
+    check(passed, "main window maximised in front", [&] { return "maximised " + yesNo(IsZoomed(main)) + ", " + foreground(); });
+    passed = holdsFor(1500, [&] { return !IsWindowVisible(tab); });
+    check(passed, "tab hidden while the main window is in front", tabShown);
+    checkTabWindow(main, tab);
+
+    // Another application in front: the tab shows, docked above it, and leaves the focus where it is.
+    other = createOtherWindow();
+    passed = waitUntil([&] { return GetForegroundWindow() == other; });
+    check(passed, "another application in front", foreground);
+    passed = waitUntil([&] { return IsWindowVisible(tab); });
+    check(passed, "tab shown while another application is in front", tabShown);
+    passed = holdsFor(1500, [&] { return GetForegroundWindow() == other && isAbove(other, main); });
+    check(passed, "the focus stays with the other application, in front of the main window",
+          [&] { return foreground() + ", above the main window " + yesNo(isAbove(other, main)); });
+    check(isAt(tab, dockedPosition()), "tab docked at W - 32, H / 2", tabPlace);
+    check(isAbove(tab, other), "tab above the other application", tabPlace);
+
+    // Another always-on-top window raised above the tab: the tab is on top again at a coming tick.
+    SetWindowPos(other, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    const bool covered = isAbove(other, tab);
+    passed = covered && waitUntil([&] { return isAbove(tab, other); });
+    check(passed, "tab back above another always-on-top window",
+          [&] { return "covered at first " + yesNo(covered) + ", above now " + yesNo(isAbove(tab, other)); });
+    SetWindowPos(other, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+
+    // The pointer on the tab slides it out; once it is away, the tab docks again. This spot is on
+    // the tab in both positions.
+    const POINT onTab{dockedPosition().x + 8, dockedPosition().y + TabSize / 2};
+    const POINT away{area.left + 100, area.top + 100};
+    SetCursorPos(onTab.x, onTab.y);
+    passed = waitUntil([&] { return isAt(tab, slidOutPosition()); });
+    check(passed, "tab slid out under the pointer to W - 79, H / 2", tabPlace);
+    check(GetForegroundWindow() == other, "the focus still with the other application", foreground);
+    SetCursorPos(away.x, away.y);
+    passed = waitUntil([&] { return isAt(tab, dockedPosition()); });
+    check(passed, "tab docked again once the pointer is away", tabPlace);
+
+    // Minimised while another application is in front, as by a sign-out: Windows hides the owned tab
+    // along with its owner (wine leaves that to ShowOwnedPopups), and the tab shows again.
+    ShowWindow(main, SW_MINIMIZE);
+    ShowOwnedPopups(main, FALSE);
+    passed = waitUntil([&] { return IsIconic(main) && IsWindowVisible(tab) && GetForegroundWindow() == other; });
+    check(passed, "tab shown again once the main window is minimised behind another application",
+          [&] { return "minimised " + yesNo(IsIconic(main)) + ", " + tabShown(); });
+    ShowWindow(main, SW_SHOWMAXIMIZED);
+
+    // The main window in front again: the tab goes.
+    SetForegroundWindow(main);
+    passed = waitUntil([&] { return !IsWindowVisible(tab); });
+    check(passed, "tab hidden once the main window is in front again", tabShown);
+
+    // Minimised, as from its task bar button: the tab shows, although Windows hides an owned window
+    // along with its owner.
+    ShowWindow(main, SW_MINIMIZE);
+    passed = waitUntil([&] { return IsIconic(main) && IsWindowVisible(tab); });
+    check(passed, "tab shown while the main window is minimised",
+          [&] { return "minimised " + yesNo(IsIconic(main)) + ", " + tabShown(); });
+    check(GetForegroundWindow() != tab, "the tab did not take the focus", foreground);
+
+    // A click on the tab brings the main window back maximised and in front; then the tab goes.
+    SetCursorPos(onTab.x, onTab.y);
+    passed = waitUntil([&] { return isAt(tab, slidOutPosition()); });
+    check(passed, "tab slid out under the pointer", tabPlace);
+    click();
+    passed = waitUntil([&] { return !IsIconic(main) && IsZoomed(main) && GetForegroundWindow() == main; });
+    check(passed, "a click on the tab restores the main window maximised and in front", [&] {
+        return "minimised " + yesNo(IsIconic(main)) + ", maximised " + yesNo(IsZoomed(main)) + ", " + foreground();
+    });
+    passed = waitUntil([&] { return !IsWindowVisible(tab); });
+    check(passed, "tab hidden after the click", tabShown);
+    SetCursorPos(away.x, away.y);
+    DestroyWindow(other);
+    other = nullptr;
+
+    // Closed as a user closes it: the program ends, and ends well.
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    const bool ended = WaitForSingleObject(process, 30000) == WAIT_OBJECT_0;
+    DWORD status = STILL_ACTIVE;
+    GetExitCodeProcess(process, &status);
+    check(ended && status == 0, "program ends with status 0 when its window is closed",
+          [&] { return ended ? "status " + std::to_string(status) : std::string("still running"); });
+    if (!ended)
+        TerminateProcess(process, 1);
+    return failures;
+}
