@@ -1,5 +1,7 @@
 #include "rules/runtime_switches.h"
 
+#include <cstring>
+
 namespace rules {
 
 std::vector<std::string> hookSwitches(const RuntimeSettings &settings)
@@ -24,6 +26,14 @@ std::vector<std::string> hookSwitches(const RuntimeSettings &settings)
     addIf(settings.muteAudio, "--mute-audio");
     addIf(settings.fastUnload, "--enable-fast-unload");
     return switches;
+}
+
+bool namesRuntimeSubprocess(int argc, const char *const *argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--type=", 7) == 0)
+            return true;
+    return false;
 }
 
 }  // namespace rules

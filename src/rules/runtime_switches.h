@@ -58,4 +58,8 @@ inline RuntimeSettings programRuntimeSettings()
 // The switches the command-line hook appends, in order, e.g. "--enable-fast-unload", "--enable-spelling-service=1".
 std::vector<std::string> hookSwitches(const RuntimeSettings &settings);
 
+// True when the command line is one the runtime gave a process it started for work of its own: an
+// argument after the program's name begins "--type=".
+bool namesRuntimeSubprocess(int argc, const char *const *argv);
+
 }  // namespace rules

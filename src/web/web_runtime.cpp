@@ -15,7 +15,6 @@
 #include <qtwebenginecoreglobal.h>
 
 #include <cfenv>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <unistd.h>
@@ -91,14 +90,6 @@ WebEngineRuntime::WebEngineRuntime(const rules::RuntimeSettings &settings)
 WebEngineRuntime::~WebEngineRuntime()
 {
     shutdown();
-}
-
-bool WebEngineRuntime::isSubprocess(int argc, char **argv)
-{
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "--type=", 7) == 0)
-            return true;
-    return false;
 }
 
 std::optional<std::string> WebEngineRuntime::checkFiles() const

@@ -24,7 +24,7 @@ public:
     WebEngineRuntime &operator=(const WebEngineRuntime &) = delete;
 
     // True when the runtime started this process for work of its own ("--type=" on the command line).
-    static bool isSubprocess(int argc, char **argv);
+    static bool isSubprocess(int argc, char **argv) { return rules::namesRuntimeSubprocess(argc, argv); }
 
     // The pre-start check of the runtime's files: the message to show, or nothing when all are there.
     std::optional<std::string> checkFiles() const;

@@ -5,7 +5,6 @@
 #include "desktop/window_system.h"
 #include "rules/folder_deletion.h"
 
-#include <cstring>
 #include <iostream>
 
 WebEngineRuntime::WebEngineRuntime(const rules::RuntimeSettings &settings) : settings_(settings)
@@ -15,14 +14,6 @@ WebEngineRuntime::WebEngineRuntime(const rules::RuntimeSettings &settings) : set
 WebEngineRuntime::~WebEngineRuntime()
 {
     shutdown();
-}
-
-bool WebEngineRuntime::isSubprocess(int argc, char **argv)
-{
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "--type=", 7) == 0)
-            return true;
-    return false;
 }
 
 std::optional<std::string> WebEngineRuntime::checkFiles() const

@@ -67,3 +67,22 @@ TEST(RuntimeSwitches, OptionalSwitchesAppearOnlyWhenSet)
     };
     EXPECT_EQ(rules::hookSwitches(settings), expected);
 }
+
+TEST(RuntimeSwitches, OnlyATypeArgumentAfterTheProgramNameMakesASubprocess)
+{
+    const struct {
+        std::vector<const char *> argv;
+        bool subprocess;
+    } cases[] = {
+        {{"kelvora"}, false},
+        {{"kelvora", "--type=renderer", "--lang=zh-CN"}, true},
+        {{"kelvora", "--lang=zh-CN", "--type=gpu-process"}, true},
+        {{"kelvora", "--type"}, false},
+        {{"kelvora", "--typed=renderer"}, false},
+        {{"kelvora", "-type=renderer"}, false},
+        {{"--type=renderer"}, false},  // the program's own name, not an argument
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(rules::namesRuntimeSubprocess(int(c.argv.size()), c.argv.data()), c.subprocess)
+            << c.argv.back();
+}
