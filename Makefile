@@ -24,7 +24,7 @@ run: build
 
 # BEFORE=path/to/an/earlier/kelvora puts an earlier build beside this one in the left-over files report.
 bench: build
-	@scripts/install-bench-deps.sh
+	@scripts/install-deps.sh bench
 	$(PYTHON) bench/startup.py --bin $(BUILD)/bin/kelvora
 	$(PYTHON) bench/leftovers.py --bin $(BUILD)/bin/kelvora $(if $(BEFORE),--before $(BEFORE))
 
@@ -32,7 +32,7 @@ fuzz: deps
 	FUZZ_BUILD=$(BUILD)/fuzz fuzz/run.sh $(FUZZ_SECONDS)
 
 soak: build
-	@scripts/install-bench-deps.sh
+	@scripts/install-deps.sh bench
 	$(PYTHON) bench/soak.py --bin $(BUILD)/bin/kelvora --by-process --malloc-info
 
 package: build

@@ -23,10 +23,13 @@ packages=(
   # the Debian package: build, lint and check it
   dpkg-dev file lintian devscripts appstream
 )
-# `make windows` only: the cross compiler, ninja for the Qt build, wine and NSIS
-if [ "${1:-}" = windows ]; then
-  packages+=(g++-mingw-w64-x86-64-posix ninja-build wine wine64 nsis)
-fi
+case "${1:-}" in
+  # `make windows` only: the cross compiler, ninja for the Qt build, wine and NSIS
+  windows) packages+=(g++-mingw-w64-x86-64-posix ninja-build wine wine64 nsis) ;;
+  # `make bench` and `make soak` only: Debian's chromium, which the start-up benchmark compares
+  # against, and gdb, through which the soak asks the allocator; never the tests
+  bench) packages+=(chromium gdb) ;;
+esac
 
 # One query for all: packages dpkg has never heard of are missing too.
 installed=" $(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${packages[@]}" 2>/dev/null |

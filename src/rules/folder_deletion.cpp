@@ -122,30 +122,15 @@ Opened openFolder(int parent, const char *name, const Identity *reference, Descr
 std::vector<std::string> unlinkFilesOf(int fd, const std::stop_token &stop)
 {
     std::vector<std::string> folders;
-    const int listed = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    DIR *listing = listed >= 0 ? fdopendir(listed) : nullptr;
-    if (!listing) {
-        if (listed >= 0)
-            close(listed);
-        return folders;
-    }
-    while (const dirent *entry = readdir(listing)) {
+    forEachEntryOf(fd, [&](const char *name, bool folder) {
         if (stop.stop_requested())
-            break;
-        const char *name = entry->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
-            continue;
-        bool folder = entry->d_type == DT_DIR;
-        if (entry->d_type == DT_UNKNOWN) {
-            struct stat status {};
-            folder = fstatat(fd, name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode);
-        }
+            return false;
         if (folder)
             folders.emplace_back(name);
         else
             unlinkat(fd, name, 0);
-    }
-    closedir(listing);
+        return true;
+    });
     return folders;
 }
 
@@ -218,6 +203,31 @@ void removeFolder(int parent, const char *name, const std::stop_token &stop)
 }
 
 }  // namespace
+
+void forEachEntryOf(int folderFd, const std::function<bool(const char *name, bool isFolder)> &visit)
+{
+    // The listing reads through a descriptor of its own, so that closing it leaves `folderFd` alone.
+    const int listed = fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+    DIR *listing = listed >= 0 ? fdopendir(listed) : nullptr;
+    if (!listing) {
+        if (listed >= 0)
+            close(listed);
+        return;
+    }
+    while (const dirent *entry = readdir(listing)) {
+        const char *name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            continue;
+        bool folder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat status {};
+            folder = fstatat(folderFd, name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode);
+        }
+        if (!visit(name, folder))
+            break;
+    }
+    closedir(listing);
+}
 
 void removeEntryAt(int folderFd, const char *name, std::stop_token stop)
 {

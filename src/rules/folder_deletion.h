@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <stop_token>
 #include <string>
 
@@ -28,6 +29,11 @@ void deleteFolderTree(const std::filesystem::path &folder);
 // Removes the entry `name` of the folder open as `folderFd`, whatever it is: a folder as above, anything
 // else (a link included) unlinked. Stops early, leaving the rest, once `stop` is requested.
 void removeEntryAt(int folderFd, const char *name, std::stop_token stop = {});
+
+// Calls `visit` with the name of each entry of the folder open as `folderFd` but "." and "..", and
+// whether it is a folder (a link never is), until `visit` returns false. `folderFd` stays open; the
+// folder may be changed while it is listed.
+void forEachEntryOf(int folderFd, const std::function<bool(const char *name, bool isFolder)> &visit);
 #endif
 
 // Splits `path` into the folder that holds it and its name there ("cef/cache/" gives "cef" and "cache",

@@ -63,19 +63,11 @@ bool sameFile(int a, int b)
 std::vector<std::string> leftoversIn(int folder)
 {
     std::vector<std::string> names;
-    const int listed = fcntl(folder, F_DUPFD_CLOEXEC, 0);
-    DIR *listing = listed >= 0 ? fdopendir(listed) : nullptr;
-    if (!listing) {
-        if (listed >= 0)
-            close(listed);
-        return names;
-    }
-    while (const dirent *entry = readdir(listing)) {
-        const std::string_view name = entry->d_name;
+    forEachEntryOf(folder, [&](std::string_view name, bool) {
         if (name.starts_with(FolderSweep::Prefix))
             names.emplace_back(name);
-    }
-    closedir(listing);
+        return true;
+    });
     return names;
 }
 

@@ -222,14 +222,7 @@ class MissingRuntimeFilesTest(KelvoraTestCase):
             with self.subTest(missing=part):
                 binary = self.program_copy_without(part)
                 program = self.start(binary=binary)
-                boxes, mains = set(), set()
-                deadline = time.monotonic() + 20
-                while program.running() and time.monotonic() < deadline:
-                    mains.update(program.main_windows())
-                    for wid in set(program.process_windows()) - set(program.main_windows()):
-                        boxes.add(wid)
-                        program.press_return(wid)
-                    time.sleep(0.1)
+                boxes, mains = program.answer_boxes_until_exit()
                 status = program.wait_exit(5)
                 self.assertNotEqual(status, 0, program.output_tail())
                 self.assertIn(heading, program.stderr())

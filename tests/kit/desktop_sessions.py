@@ -155,6 +155,18 @@ def _is_zombie(pid):
     return text[text.rindex(")") + 2:].split()[0] == "Z"
 
 
+def stop_process(proc, timeout=5):
+    """Ends a process we started: asked to terminate, killed when it does not within `timeout`."""
+    if proc is None or proc.poll() is not None:
+        return
+    proc.terminate()
+    try:
+        proc.wait(timeout)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait(timeout)
+
+
 def _end_group(proc, timeout=5):
     """Ends a process we started in a session of its own, then whatever it started there.
 
@@ -162,13 +174,7 @@ def _end_group(proc, timeout=5):
     lock files of its Xwayland displays only while Xwayland still runs)."""
     if proc is None:
         return
-    if proc.poll() is None:
-        proc.terminate()
-        try:
-            proc.wait(timeout)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait(timeout)
+    stop_process(proc, timeout)
     try:
         os.killpg(proc.pid, signal.SIGKILL)  # stragglers of the group, if any
     except (ProcessLookupError, PermissionError):

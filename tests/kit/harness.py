@@ -21,7 +21,8 @@ from dataclasses import dataclass
 from pathlib import Path
 
 import procfs
-from desktop_sessions import DESKTOPS, PANEL_HEIGHT, DesktopSession, WaitTimeout, run, wait_until
+from desktop_sessions import (DESKTOPS, PANEL_HEIGHT, DesktopSession, WaitTimeout, run, stop_process,
+                              wait_until)
 
 HERE = Path(__file__).resolve().parent
 REPO = HERE.parents[1]
@@ -62,17 +63,6 @@ def window_geometry(x, wid):
     grab = lambda label: int(re.search(label + r":\s*(-?\d+)", out).group(1))
     return dict(x=grab("Absolute upper-left X"), y=grab("Absolute upper-left Y"),
                 width=grab("Width"), height=grab("Height"))
-
-
-def stop_process(proc, timeout=5):
-    if proc is None or proc.poll() is not None:
-        return
-    proc.terminate()
-    try:
-        proc.wait(timeout)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        proc.wait(timeout)
 
 
 # --- X session ------------------------------------------------------------------------------
@@ -476,6 +466,20 @@ class Kelvora:
         except WaitTimeout:
             return  # the next attempt activates it again
         run(["xdotool", "key", "Return"], env=self.x.env(), check=False)
+
+    def answer_boxes_until_exit(self, timeout=20):
+        """Presses Return in every window of the program other than a main window until it ends (or
+        `timeout` passes), as a user answering its message boxes does. Gives the boxes answered and
+        the main windows seen meanwhile."""
+        boxes, mains = set(), set()
+        deadline = time.monotonic() + timeout
+        while self.running() and time.monotonic() < deadline:
+            mains.update(self.main_windows())
+            for wid in set(self.process_windows()) - set(self.main_windows()):
+                boxes.add(wid)
+                self.press_return(wid)
+            time.sleep(0.1)
+        return boxes, mains
 
     # --- the restore tab ---
 

@@ -283,14 +283,7 @@ class InstallTest(unittest.TestCase):
             program = MenuStart(self.root.root, menu_command(self.root.path(DESKTOP_ENTRY)),
                                 session, "school.test", x, service, workdir=session.base)
             self.addCleanup(program.stop)
-            boxes, mains = set(), set()
-            deadline = time.monotonic() + 20
-            while program.running() and time.monotonic() < deadline:
-                mains.update(program.main_windows())
-                for wid in set(program.process_windows()) - set(program.main_windows()):
-                    boxes.add(wid)
-                    program.press_return(wid)
-                time.sleep(0.1)
+            boxes, mains = program.answer_boxes_until_exit()
             self.assertNotEqual(program.wait_exit(5), 0, program.output_tail())
             self.assertIn("Invalid configuration !\n\n" + reason + "\n", program.stderr())
             self.assertTrue(boxes, "no message box was shown")

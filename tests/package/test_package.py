@@ -80,14 +80,18 @@ class PackageTest(unittest.TestCase):
                  for name in links_below(self.installed(PROGRAM_DIR))]
         self.assertLessEqual(owners(os.path.realpath(path) for path in used), depends(self.deb))
 
-    def test_menu_entry(self):
-        entry = self.installed("/usr/share/applications/kelvora.desktop")
+    def valid_desktop_entry(self, entry):
+        """The keys of a desktop entry file that freedesktop's validator passes without a word."""
         done = run(["desktop-file-validate", entry])
         self.assertEqual((done.returncode, done.stdout), (0, ""), done.stderr)
         keys = configparser.ConfigParser(interpolation=None)
         keys.optionxform = str
         keys.read(entry)
-        desktop = keys["Desktop Entry"]
+        return keys["Desktop Entry"]
+
+    def test_menu_entry(self):
+        entry = self.installed("/usr/share/applications/kelvora.desktop")
+        desktop = self.valid_desktop_entry(entry)
         self.assertEqual((desktop["Name"], desktop["Icon"], desktop["Categories"]),
                          ("Kelvora", "kelvora", "Education;"))
         self.assertNotEqual(desktop.get("Terminal", "false"), "true")
@@ -115,12 +119,7 @@ class PackageTest(unittest.TestCase):
 
     def test_autostart_entry_starts_the_launcher(self):
         entry = self.installed("/usr/share/kelvora/kelvora-autostart.desktop")
-        done = run(["desktop-file-validate", entry])
-        self.assertEqual((done.returncode, done.stdout), (0, ""), done.stderr)
-        keys = configparser.ConfigParser(interpolation=None)
-        keys.optionxform = str
-        keys.read(entry)
-        desktop = keys["Desktop Entry"]
+        desktop = self.valid_desktop_entry(entry)
         # TryExec keeps a removed, not purged, package's entry from starting anything.
         self.assertEqual((desktop["Exec"], desktop["TryExec"]), ("kelvora", "kelvora"))
         self.assertTrue(os.access(self.installed("/usr/bin/kelvora"), os.X_OK))
