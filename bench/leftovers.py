@@ -19,8 +19,10 @@ import tempfile
 import time
 from pathlib import Path
 
-from peers import Kelvora  # first: it puts the end-to-end harness on the path
-from harness import DemoService, XSession, is_beacon, wait_until
+from peers import Kelvora  # first: it puts the test kit on the path
+from demo_client import DemoService, is_beacon
+from desktop_sessions import XSession
+from waiting import wait_until
 
 FOLDERS, FILES_PER_FOLDER, FILE_SIZE = 200, 100, 2048
 SWEPT_PREFIX = ".kelvora-sweep-"  # the names old folders take while they are removed

@@ -10,7 +10,9 @@ from pathlib import Path
 
 from peers import Peer  # first: it puts the test kit on the path
 from first_paint import PaintWatch
-from harness import DemoService, XSession, is_beacon, wait_until
+from demo_client import DemoService, is_beacon
+from desktop_sessions import XSession
+from waiting import wait_until
 from procfs import CpuMeter, private_kib, process_name, sharing_processes, total_pss_kib
 
 SAMPLE_INTERVAL = 0.5  # how often the tree is walked while it settles and idles

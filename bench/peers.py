@@ -7,7 +7,7 @@ import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "kit"))
-from harness import Kelvora, service_host  # noqa: E402
+from program import Kelvora, service_host  # noqa: E402
 
 LOGIN_PATH = "/uiClassRoom/qrLogin"
 

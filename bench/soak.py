@@ -36,7 +36,11 @@ from pathlib import Path
 from typing import NamedTuple
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "kit"))
-from harness import DemoService, Kelvora, XSession, run, wait_until  # noqa: E402
+from demo_client import DemoService  # noqa: E402
+from desktop_sessions import XSession  # noqa: E402
+from processes import run  # noqa: E402
+from program import Kelvora  # noqa: E402
+from waiting import wait_until  # noqa: E402
 from procfs import command_line, open_fds, private_kib, stat  # noqa: E402
 
 TARGET_GROWTH = 5.0  # per cent, from the first report to the last

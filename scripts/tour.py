@@ -16,7 +16,10 @@ from pathlib import Path
 REPO = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(REPO / "tests" / "kit"))
 
-from harness import DemoService, Kelvora, WaitTimeout, XSession  # noqa: E402
+from demo_client import DemoService  # noqa: E402
+from desktop_sessions import XSession  # noqa: E402
+from program import Kelvora  # noqa: E402
+from waiting import WaitTimeout  # noqa: E402
 
 SETTLE = 1.0  # seconds for the page to paint after it reported its load
 

@@ -8,7 +8,11 @@ import os
 import unittest
 from pathlib import Path
 
-from harness import KelvoraTestCase, is_beacon, program_path, run, wait_until
+from demo_client import is_beacon
+from kelvora_case import KelvoraTestCase
+from processes import run
+from program import program_path
+from waiting import wait_until
 
 DOCKED = dict(x=1888, y=520)
 ON_TAB = (1900, 550)  # inside the docked tab, and inside the slid-out tab too

@@ -13,7 +13,12 @@ import unittest
 import urllib.request
 from pathlib import Path
 
-from harness import DemoService, Kelvora, KelvoraTestCase, XSession, is_beacon, run, wait_until
+from demo_client import DemoService, is_beacon
+from desktop_sessions import XSession
+from kelvora_case import KelvoraTestCase
+from processes import run
+from program import Kelvora
+from waiting import wait_until
 
 SLACK = 2.0  # how long a reload or retry may take to show its page
 DOCKED = dict(x=1888, y=520)

@@ -4,7 +4,10 @@ it ends in order: the main window closed, or the signal a desktop session or a t
 import signal
 import unittest
 
-from harness import KelvoraTestCase, files_holding, header, wait_until
+from demo_client import header
+from kelvora_case import KelvoraTestCase
+from program import files_holding
+from waiting import wait_until
 
 ENDINGS = {
     "closed": lambda program: program.close(program.wait_for_window(timeout=5)),

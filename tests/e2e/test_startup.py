@@ -6,8 +6,11 @@ import subprocess
 import time
 import unittest
 
-from harness import (KelvoraTestCase, WaitTimeout, files_holding, header, program_path,
-                     request_path, request_query, run, service_host, wait_until)
+from demo_client import header, request_path, request_query
+from kelvora_case import KelvoraTestCase
+from processes import run
+from program import files_holding, program_path, service_host
+from waiting import wait_until
 
 LOGIN_PATH = "/uiClassRoom/qrLogin"
 LOGIN_TITLE = "扫码登录 - Classroom review"  # the demo login page's <title>

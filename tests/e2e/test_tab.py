@@ -7,8 +7,12 @@ import tempfile
 import unittest
 from pathlib import Path
 
-from harness import (KelvoraTestCase, desktop_under_test, is_beacon, request_query, run, stacked_above,
-                     top_level_windows, wait_until)
+from demo_client import is_beacon, request_query
+from desktop_sessions import desktop_under_test
+from kelvora_case import KelvoraTestCase
+from processes import run
+from waiting import wait_until
+from x_windows import stacked_above, top_level_windows
 
 DESKTOP = desktop_under_test()
 KIOSK = DESKTOP == "none"

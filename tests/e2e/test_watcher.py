@@ -6,7 +6,9 @@ import signal
 import time
 import unittest
 
-from harness import KelvoraTestCase, is_beacon, request_path, wait_until
+from demo_client import is_beacon, request_path
+from kelvora_case import KelvoraTestCase
+from waiting import wait_until
 
 LOGIN_PATH = "/uiClassRoom/qrLogin"
 SETTLE = 1.0  # a minimise that was going to happen would have happened by then

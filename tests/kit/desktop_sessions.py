@@ -8,18 +8,20 @@ all, as a kiosk started by xinit), its own session bus, and a real panel (tint2)
 the work area. GNOME's Wayland session is mutter as a headless Wayland compositor; X clients then
 run on its Xwayland display.
 
-Stand-alone on purpose: only the standard library, nothing of the rest of the test kit.
+`XSession` is a session as the program's tests, benchmarks and tour start it.
 """
 
 import os
 import re
 import select
 import shutil
-import signal
 import subprocess
 import tempfile
 import time
 from pathlib import Path
+
+from processes import Started, end_group, end_with_descendants, run
+from waiting import wait_until
 
 # Name -> what classroom desktop it stands for.
 DESKTOPS = {
@@ -84,104 +86,7 @@ PANEL_EDGES = {
 }
 
 
-class WaitTimeout(AssertionError):
-    pass
-
-
-def wait_until(fn, timeout, interval=0.05, message=None):
-    """Calls fn until it returns something truthy; returns that value or raises WaitTimeout."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = fn()
-        if value:
-            return value
-        if time.monotonic() >= deadline:
-            what = message or getattr(fn, "__name__", "condition")
-            raise WaitTimeout(f"timed out after {timeout:g} s waiting for: {what} "
-                              f"(last value: {value!r})")
-        time.sleep(interval)
-
-
-def run(args, env=None, check=True, timeout=10):
-    """Runs a small X tool and returns its stdout."""
-    done = subprocess.run(args, env=env, capture_output=True, text=True, timeout=timeout)
-    if check and done.returncode != 0:
-        raise RuntimeError(f"{' '.join(map(str, args))} failed ({done.returncode}): "
-                           f"{done.stderr.strip()}")
-    return done.stdout
-
-
-def _children(pid):
-    """Pids of the living descendants of pid."""
-    parents = {}
-    for entry in Path("/proc").iterdir():
-        if not entry.name.isdigit():
-            continue
-        try:
-            text = (entry / "stat").read_text()
-        except OSError:
-            continue
-        fields = text[text.rindex(")") + 2:].split()
-        if fields[0] != "Z":
-            parents.setdefault(int(fields[1]), []).append(int(entry.name))
-    found, todo = [], [pid]
-    while todo:
-        for child in parents.get(todo.pop(), []):
-            found.append(child)
-            todo.append(child)
-    return found
-
-
-def _end_pid(pid, timeout=5):
-    """Terminates a process that is not our child and waits until it is gone."""
-    try:
-        os.kill(pid, signal.SIGTERM)
-    except ProcessLookupError:
-        return
-    try:
-        wait_until(lambda: not Path(f"/proc/{pid}").exists() or _is_zombie(pid), timeout)
-    except WaitTimeout:
-        try:
-            os.kill(pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-
-
-def _is_zombie(pid):
-    try:
-        text = Path(f"/proc/{pid}/stat").read_text()
-    except OSError:
-        return True
-    return text[text.rindex(")") + 2:].split()[0] == "Z"
-
-
-def stop_process(proc, timeout=5):
-    """Ends a process we started: asked to terminate, killed when it does not within `timeout`."""
-    if proc is None or proc.poll() is not None:
-        return
-    proc.terminate()
-    try:
-        proc.wait(timeout)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        proc.wait(timeout)
-
-
-def _end_group(proc, timeout=5):
-    """Ends a process we started in a session of its own, then whatever it started there.
-
-    The leader goes first, so that it can clean up after its children (mutter removes the
-    lock files of its Xwayland displays only while Xwayland still runs)."""
-    if proc is None:
-        return
-    stop_process(proc, timeout)
-    try:
-        os.killpg(proc.pid, signal.SIGKILL)  # stragglers of the group, if any
-    except (ProcessLookupError, PermissionError):
-        pass
-
-
-class DesktopSession:
+class DesktopSession(Started):
     """A running desktop session on a display of its own.
 
     desktop   one of DESKTOPS
@@ -217,12 +122,13 @@ class DesktopSession:
         self.xserver = self.wm = self.panel = None
         self.start_seconds = self.stop_seconds = None
         started = time.monotonic()
-        try:
-            self._start()
-        except BaseException:
-            self.stop()
-            raise
+        self.start_or_stop(self._start)
         self.start_seconds = time.monotonic() - started
+
+    @property
+    def kiosk(self):
+        """No window manager: nothing maximises, iconifies or activates windows."""
+        return self.desktop == "none"
 
     # --- what clients of the session see ---
 
@@ -400,7 +306,7 @@ class DesktopSession:
     def set_panel(self, edge, size=PANEL_HEIGHT):
         """Moves the panel to another edge (or removes it with None) and waits for the work area."""
         self.panel_edge, self.panel_size = edge, size
-        _end_group(self.panel)
+        end_group(self.panel)
         self.panel = None
         if edge:
             self._start_panel()
@@ -544,24 +450,54 @@ class DesktopSession:
     def stop(self):
         """Ends everything the session started; safe to call more than once."""
         started = time.monotonic()
-        _end_group(self.panel)
-        _end_group(self.wm)
+        end_group(self.panel)
+        end_group(self.wm)
         if self.bus_pid:
             # What the bus started for the window manager (kglobalaccel, xfconfd, ...) ends with it.
-            for pid in reversed(_children(self.bus_pid)):
-                _end_pid(pid)
-            _end_pid(self.bus_pid)
-        _end_group(self.xserver)
+            end_with_descendants(self.bus_pid)
+        end_group(self.xserver)
         self.panel = self.wm = self.xserver = None
         self.bus_pid = None
         shutil.rmtree(self.tmp, ignore_errors=True)
         self.stop_seconds = time.monotonic() - started
 
-    def __enter__(self):
-        return self
 
-    def __exit__(self, *exc):
-        self.stop()
+def desktop_under_test():
+    """The desktop the end-to-end tests run under: KELVORA_DESKTOP, one of DESKTOPS; openbox
+    unless set."""
+    name = os.environ.get("KELVORA_DESKTOP", "openbox")
+    if name not in DESKTOPS:
+        raise AssertionError(f"KELVORA_DESKTOP={name!r}; known: {', '.join(DESKTOPS)}")
+    return name
+
+
+class XSession(DesktopSession):
+    """A desktop session for the program: openbox with a 40 px panel at the bottom unless told
+    otherwise.
+
+    margins   as the benchmarks give it: {} for no panel, {"bottom": 40} for a panel of 40 px at
+              the bottom (one edge at most)
+    """
+
+    def __init__(self, width=1920, height=1080, margins=None, desktop="openbox", **options):
+        panel, size = "bottom", PANEL_HEIGHT
+        if margins is not None:
+            edges = [(edge, size) for edge, size in margins.items() if size]
+            if len(edges) > 1:
+                raise ValueError(f"a panel on one edge at most, not {margins}")
+            panel, size = edges[0] if edges else (None, PANEL_HEIGHT)
+        super().__init__(desktop, width, height, panel=panel, panel_size=size, **options)
+
+    @property
+    def xvfb(self):
+        return self.xserver
+
+    @property
+    def openbox(self):
+        return self.wm
+
+    def xprop_root(self, prop):
+        return self.x("xprop", "-root", prop, check=False)
 
 
 if __name__ == "__main__":

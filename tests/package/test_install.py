@@ -22,7 +22,10 @@ import urllib.parse
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "kit"))
-from harness import DemoService, Kelvora, WaitTimeout, XSession, header, request_path  # noqa: E402
+from demo_client import DemoService, header, request_path  # noqa: E402
+from desktop_sessions import XSession  # noqa: E402
+from program import Kelvora  # noqa: E402
+from waiting import WaitTimeout  # noqa: E402
 
 from package import package_file, paths  # noqa: E402
 
