@@ -10,6 +10,7 @@ endif()
 find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets)
 
 add_subdirectory(src/rules)
+add_subdirectory(src/files)
 add_subdirectory(src/desktop)
 add_subdirectory(src/web_stub)
 add_subdirectory(src/app)

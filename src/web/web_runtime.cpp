@@ -1,7 +1,7 @@
 #include "web/web_runtime.h"
 
 #include "desktop/window_system.h"
-#include "rules/folder_deletion.h"
+#include "files/folder_deletion.h"
 #include "rules/locale_folder.h"
 #include "rules/prestart_check.h"
 #include "web/runtime_distribution.h"
@@ -168,9 +168,9 @@ void WebEngineRuntime::deleteCacheAndCookies()
 {
     folderSweep_.finish();  // what earlier runs left goes first
     if (settings_.deleteCache)
-        rules::deleteFolderTree(settings_.cache);
+        files::deleteFolderTree(settings_.cache);
     if (settings_.deleteCookies)
-        rules::deleteFolderTree(settings_.cookies);
+        files::deleteFolderTree(settings_.cookies);
 }
 
 void WebEngineRuntime::prepareEnvironment() const

@@ -3,7 +3,7 @@
 // its files, the browser folders, the profile with every network default, and the shutdown.
 #pragma once
 
-#include "rules/folder_sweep.h"
+#include "files/folder_sweep.h"
 #include "rules/runtime_switches.h"
 
 #include <QPointer>
@@ -78,5 +78,5 @@ private:
     int argc_ = 0;
     // Removes the old cache and cookies while the runtime starts: finished at an orderly end, stopped
     // and left for the next start otherwise.
-    rules::FolderSweep folderSweep_;
+    files::FolderSweep folderSweep_;
 };

@@ -3,7 +3,7 @@
 #include "web/web_runtime.h"
 
 #include "desktop/window_system.h"
-#include "rules/folder_deletion.h"
+#include "files/folder_deletion.h"
 
 #include <iostream>
 
@@ -60,7 +60,7 @@ void WebEngineRuntime::deleteCacheAndCookies()
 {
     folderSweep_.finish();
     if (settings_.deleteCache)
-        rules::deleteFolderTree(settings_.cache);
+        files::deleteFolderTree(settings_.cache);
     if (settings_.deleteCookies)
-        rules::deleteFolderTree(settings_.cookies);
+        files::deleteFolderTree(settings_.cookies);
 }

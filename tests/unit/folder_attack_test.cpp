@@ -1,7 +1,7 @@
 // Deletion while someone changes the tree under it. Runs with the attack library preloaded, which
 // makes each change at the moment the walk opens a folder (see attack_shim.cpp).
 
-#include "rules/folder_deletion.h"
+#include "files/folder_deletion.h"
 
 #include "temp_folder.h"
 
@@ -65,7 +65,7 @@ TEST(FolderDeletionUnderAttack, NothingOutsideTheTreeIsTouched)
         const int before = attacksMade();
 
         arm(attack.kind, attack.at, (outside.path() / "target").c_str(), away.c_str());
-        rules::deleteFolderTree(cache);
+        files::deleteFolderTree(cache);
         arm("", "", "", "");
 
         ASSERT_EQ(attacksMade(), before + 1) << "the attack never happened";

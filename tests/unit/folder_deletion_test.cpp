@@ -1,4 +1,4 @@
-#include "rules/folder_deletion.h"
+#include "files/folder_deletion.h"
 
 #include "child_process.h"
 #include "temp_folder.h"
@@ -89,7 +89,7 @@ TEST_F(FolderDeletion, RemovesNestedTreeWithReadOnlyEntries)
         makeReadOnly(cache() / "locked/empty");
         makeReadOnly(cache() / "locked");
         writeFile(work.path() / "cef/User Data/keep");
-        rules::deleteFolderTree(cache());
+        files::deleteFolderTree(cache());
         return !fs::exists(cache()) && fs::exists(work.path() / "cef/User Data/keep");
     });
     EXPECT_TRUE(removed);
@@ -104,7 +104,7 @@ TEST_F(FolderDeletion, LinksInsideAreRemovedWithoutTouchingTheirTargets)
     fs::create_symlink(outside.path() / "file.txt", cache() / "to-file");
     fs::create_symlink(outside.path() / "gone", cache() / "dangling");
 
-    rules::deleteFolderTree(cache());
+    files::deleteFolderTree(cache());
 
     EXPECT_FALSE(fs::exists(fs::symlink_status(cache())));
     EXPECT_TRUE(fs::exists(outside.path() / "folder/kept.txt"));
@@ -118,7 +118,7 @@ TEST_F(FolderDeletion, FolderThatIsALinkLosesOnlyTheLink)
     fs::create_directories(work.path() / "cef");
     fs::create_directory_symlink(outside.path() / "target", cache());
 
-    rules::deleteFolderTree(cache());
+    files::deleteFolderTree(cache());
 
     EXPECT_FALSE(fs::exists(fs::symlink_status(cache())));
     EXPECT_TRUE(fs::exists(outside.path() / "target/kept.txt"));
@@ -127,15 +127,15 @@ TEST_F(FolderDeletion, FolderThatIsALinkLosesOnlyTheLink)
 TEST_F(FolderDeletion, MissingFolderEmptyPathOrFileDoNothing)
 {
     writeFile(work.path() / "cef/cookies/kept");
-    EXPECT_NO_THROW(rules::deleteFolderTree(cache()));
-    EXPECT_NO_THROW(rules::deleteFolderTree(fs::path()));
+    EXPECT_NO_THROW(files::deleteFolderTree(cache()));
+    EXPECT_NO_THROW(files::deleteFolderTree(fs::path()));
     EXPECT_TRUE(fs::exists(work.path() / "cef/cookies/kept"));
 
     // Only a folder is deleted: a file in its place, or a link to one, stays.
     writeFile(outside.path() / "file.txt");
     fs::create_symlink(outside.path() / "file.txt", work.path() / "cef/link-to-file");
-    rules::deleteFolderTree(work.path() / "cef/cookies/kept");
-    rules::deleteFolderTree(work.path() / "cef/link-to-file");
+    files::deleteFolderTree(work.path() / "cef/cookies/kept");
+    files::deleteFolderTree(work.path() / "cef/link-to-file");
     EXPECT_TRUE(fs::exists(work.path() / "cef/cookies/kept"));
     EXPECT_TRUE(fs::is_symlink(work.path() / "cef/link-to-file"));
 }
@@ -152,7 +152,7 @@ TEST_F(FolderDeletion, FoldersOfEveryModeGoWithTheirContent)
             chmod(folder.c_str(), mode);
         }
         chmod(cache().c_str(), 0500);
-        rules::deleteFolderTree(cache());
+        files::deleteFolderTree(cache());
         for (const mode_t mode : modes)
             EXPECT_TRUE(gone(cache() / ("mode" + std::to_string(mode)))) << "a folder of mode " << std::oct << mode;
         return gone(cache());
@@ -182,7 +182,7 @@ TEST(FolderDeletionOfLinks, HardLinkToAnOutsideReadOnlyFileKeepsItsModeAndConten
             fs::create_directories(cache / "locked");
             fs::create_hard_link(original, cache / "locked/link");
             chmod((cache / "locked").c_str(), 0555);
-            rules::deleteFolderTree(cache);
+            files::deleteFolderTree(cache);
             return gone(cache);
         };
         EXPECT_TRUE(asRoot ? linkAndDelete() : runUnprivileged(work.path(), linkAndDelete));
@@ -203,7 +203,7 @@ TEST_F(FolderDeletion, OddNamesGo)
         makeReadOnly(cache() / "folders" / name);
     }
 
-    rules::deleteFolderTree(cache());
+    files::deleteFolderTree(cache());
 
     EXPECT_TRUE(gone(cache()));
 }
@@ -219,7 +219,7 @@ TEST_F(FolderDeletion, TreeDeeperThanPathMaxGoesWithAFewDescriptors)
         closefrom(3);
         const rlimit few{10, 10};
         setrlimit(RLIMIT_NOFILE, &few);
-        rules::deleteFolderTree(cache());
+        files::deleteFolderTree(cache());
         return gone(cache());
     };
     EXPECT_TRUE(passesInChild(deleteWithFewDescriptors));
@@ -235,7 +235,7 @@ TEST_F(FolderDeletion, LinksThatLoopGoAsLinks)
     for (const auto &[link, target] : links)
         fs::create_symlink(target, cache() / link);
 
-    rules::deleteFolderTree(cache());
+    files::deleteFolderTree(cache());
 
     EXPECT_TRUE(gone(cache()));
     EXPECT_EQ(readFile(work.path() / "cef/User Data/keep"), "x");
@@ -264,7 +264,7 @@ TEST_F(FolderDeletion, MountsInsideAreLeftAlone)
         EXPECT_EQ(mount((outside.path() / "file.txt").c_str(), (cache() / "a/file-mount").c_str(), nullptr, MS_BIND,
                         nullptr), 0);
 
-        rules::deleteFolderTree(cache());
+        files::deleteFolderTree(cache());
 
         EXPECT_EQ(readFile(cache() / "a/same-device/kept.txt"), "kept");
         EXPECT_EQ(readFile(cache() / "a/same-device/sub/kept.txt"), "kept");

@@ -1,7 +1,7 @@
 // Deleting a folder tree on Windows: read-only entries, paths longer than MAX_PATH, and links,
 // junctions included, removed as links without touching what they point to.
-#include "rules/folder_deletion.h"
-#include "rules/folder_sweep.h"
+#include "files/folder_deletion.h"
+#include "files/folder_sweep.h"
 
 #include "temp_folder.h"
 
@@ -96,7 +96,7 @@ TEST(FolderDeletionWindows, ReadOnlyEntriesAndLongPathsGo)
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     CloseHandle(file);
 
-    rules::deleteFolderTree(top);
+    files::deleteFolderTree(top);
     EXPECT_FALSE(present(top));
     EXPECT_TRUE(present(temp.path() / "cef"));
 }
@@ -109,7 +109,7 @@ TEST(FolderDeletionWindows, NothingOutsideTheFolderGoes)
     for (const fs::path &folder : {fs::path(), temp.path() / "missing", temp.path() / "file-in-place",
                                    temp.path() / "keep" / ".", temp.path() / "keep" / ".."}) {
         SCOPED_TRACE(folder.string());
-        rules::deleteFolderTree(folder);
+        files::deleteFolderTree(folder);
         EXPECT_TRUE(present(temp.path() / "file-in-place"));
         EXPECT_TRUE(present(temp.path() / "keep" / "x"));
     }
@@ -126,8 +126,8 @@ TEST(FolderDeletionWindows, JunctionsGoAsLinks)
         GTEST_SKIP() << "this system makes no junctions (error " << GetLastError() << ")";
 
     // One inside the tree, and one in the folder's own place.
-    rules::deleteFolderTree(top);
-    rules::deleteFolderTree(temp.path() / "cookies");
+    files::deleteFolderTree(top);
+    files::deleteFolderTree(temp.path() / "cookies");
     EXPECT_FALSE(present(top));
     EXPECT_FALSE(present(temp.path() / "cookies"));
     EXPECT_TRUE(present(outside / "precious"));
@@ -138,7 +138,7 @@ TEST(FolderDeletionWindows, SweepDeletesInPlaceAtOnce)
     TempFolder temp;
     writeFile(temp.path() / "cef" / "cache" / "x");
     writeFile(temp.path() / "cef" / "cookies" / "y");
-    rules::FolderSweep sweep;
+    files::FolderSweep sweep;
     sweep.moveAside(temp.path() / "cef" / "cache");
     sweep.moveAside(temp.path() / "cef" / "cookies");
     EXPECT_FALSE(present(temp.path() / "cef" / "cache"));

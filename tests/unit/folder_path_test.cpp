@@ -1,5 +1,5 @@
 // Which folder a path names for deletion, and which paths name none.
-#include "rules/folder_deletion.h"
+#include "files/folder_path.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ TEST(FolderPath, TheLastNameAndTheFolderAboveIt)
         SCOPED_TRACE(row.path);
         std::filesystem::path parent;
         std::string name;
-        ASSERT_TRUE(rules::splitLastName(row.path, parent, name));
+        ASSERT_TRUE(files::splitLastName(row.path, parent, name));
         EXPECT_EQ(parent, std::filesystem::path(row.parent));
         EXPECT_EQ(name, row.name);
     }
@@ -29,6 +29,6 @@ TEST(FolderPath, TheLastNameAndTheFolderAboveIt)
         SCOPED_TRACE(path);
         std::filesystem::path parent;
         std::string name;
-        EXPECT_FALSE(rules::splitLastName(path, parent, name));
+        EXPECT_FALSE(files::splitLastName(path, parent, name));
     }
 }

@@ -1,4 +1,4 @@
-#include "rules/folder_sweep.h"
+#include "files/folder_sweep.h"
 
 #include "child_process.h"
 #include "temp_folder.h"
@@ -36,7 +36,7 @@ std::vector<fs::path> sweptIn(const fs::path &folder)
 {
     std::vector<fs::path> swept;
     for (const fs::directory_entry &entry : fs::directory_iterator(folder))
-        if (entry.path().filename().string().starts_with(rules::FolderSweep::Prefix))
+        if (entry.path().filename().string().starts_with(files::FolderSweep::Prefix))
             swept.push_back(entry.path());
     return swept;
 }
@@ -62,7 +62,7 @@ protected:
     // Both folders taken and removed as start-up does it.
     void sweepAtStart()
     {
-        rules::FolderSweep sweep;
+        files::FolderSweep sweep;
         sweep.moveAside(cef() / "cache");
         sweep.moveAside(cef() / "cookies");
         sweep.start();
@@ -80,7 +80,7 @@ protected:
 
 TEST_F(FolderSweep, FoldersLeaveTheirPlaceAtOnceAndGoOnTheThread)
 {
-    rules::FolderSweep sweep;
+    files::FolderSweep sweep;
     sweep.moveAside(cef() / "cache");
     sweep.moveAside(cef() / "cookies");
 
@@ -130,7 +130,7 @@ TEST_F(FolderSweep, WhatStandsInAFolderPlace)
         fs::remove(place);
     }
 
-    rules::FolderSweep sweep;
+    files::FolderSweep sweep;
     EXPECT_NO_THROW(sweep.moveAside(fs::path()));
     EXPECT_NO_THROW(sweep.moveAside("/"));
     EXPECT_TRUE(sweptIn(cef()).empty());
@@ -143,7 +143,7 @@ TEST_F(FolderSweep, RemovalCutShortIsFinishedAtTheNextStart)
 
     // A crash (or power cut) right after the folders were moved aside: nothing removed, nothing cleaned up.
     const auto crashAfterMoving = [this] {
-        auto *sweep = new rules::FolderSweep;
+        auto *sweep = new files::FolderSweep;
         sweep->moveAside(cef() / "cache");
         sweep->moveAside(cef() / "cookies");
         return true;
@@ -155,7 +155,7 @@ TEST_F(FolderSweep, RemovalCutShortIsFinishedAtTheNextStart)
     writeFile(cef() / "cache/second-run.txt");
     writeFile(cef() / "cookies/second-run.txt");
     {
-        rules::FolderSweep sweep;
+        files::FolderSweep sweep;
         sweep.moveAside(cef() / "cache");
         sweep.moveAside(cef() / "cookies");
         sweep.start();

@@ -1,9 +1,8 @@
-// What deleting a folder tree does alike on every platform.
-#include "rules/folder_deletion.h"
+#include "files/folder_path.h"
 
 namespace fs = std::filesystem;
 
-namespace rules {
+namespace files {
 
 bool splitLastName(const fs::path &path, fs::path &parent, std::string &name)
 {
@@ -18,4 +17,4 @@ bool splitLastName(const fs::path &path, fs::path &parent, std::string &name)
     return true;
 }
 
-}  // namespace rules
+}  // namespace files

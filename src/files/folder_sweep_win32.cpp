@@ -1,10 +1,10 @@
 // Windows has no sweep yet: the folders are deleted in place at once, so start-up takes as long as
 // they are large, and a removal cut short leaves no renamed trees, only what is left in place.
-#include "rules/folder_sweep.h"
+#include "files/folder_sweep.h"
 
-#include "rules/folder_deletion.h"
+#include "files/folder_deletion.h"
 
-namespace rules {
+namespace files {
 
 FolderSweep::~FolderSweep() = default;
 
@@ -21,4 +21,4 @@ void FolderSweep::finish()
 {
 }
 
-}  // namespace rules
+}  // namespace files

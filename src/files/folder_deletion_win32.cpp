@@ -1,6 +1,7 @@
 // Deleting a folder tree on Windows, by path through Win32: a reparse point (a symbolic link, a
 // junction, a mounted volume) is removed as a link and never entered.
-#include "rules/folder_deletion.h"
+#include "files/folder_deletion.h"
+#include "files/folder_path.h"
 
 #include <windows.h>
 
@@ -8,7 +9,7 @@
 
 namespace fs = std::filesystem;
 
-namespace rules {
+namespace files {
 
 namespace {
 
@@ -107,4 +108,4 @@ void deleteFolderTree(const fs::path &folder)
         removeFolder(target, attributes);
 }
 
-}  // namespace rules
+}  // namespace files

@@ -7,12 +7,12 @@
 #include <thread>
 #include <vector>
 
-namespace rules {
+namespace files {
 
 // Clears folders that must be gone before the browser runtime starts, in the same time however much
 // they hold. Start-up calls, before the runtime starts:
 //
-//     rules::FolderSweep sweep;
+//     files::FolderSweep sweep;
 //     sweep.moveAside("cef/cache");
 //     sweep.moveAside("cef/cookies");
 //     sweep.start();
@@ -66,4 +66,4 @@ private:
     std::jthread worker_;
 };
 
-}  // namespace rules
+}  // namespace files

@@ -1,4 +1,5 @@
-#include "rules/folder_deletion.h"
+#include "files/folder_deletion.h"
+#include "files/folder_path.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,7 +15,7 @@
 
 namespace fs = std::filesystem;
 
-namespace rules {
+namespace files {
 
 namespace {
 
@@ -262,4 +263,4 @@ void deleteFolderTree(const fs::path &folder)
     }
 }
 
-}  // namespace rules
+}  // namespace files

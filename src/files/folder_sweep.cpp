@@ -1,6 +1,7 @@
-#include "rules/folder_sweep.h"
+#include "files/folder_sweep.h"
 
-#include "rules/folder_deletion.h"
+#include "files/folder_deletion.h"
+#include "files/folder_path.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -19,7 +20,7 @@
 
 namespace fs = std::filesystem;
 
-namespace rules {
+namespace files {
 
 namespace {
 
@@ -165,4 +166,4 @@ void FolderSweep::closeAll(std::vector<Parent> &parents)
     parents.clear();
 }
 
-}  // namespace rules
+}  // namespace files

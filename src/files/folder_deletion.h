@@ -3,9 +3,8 @@
 #include <filesystem>
 #include <functional>
 #include <stop_token>
-#include <string>
 
-namespace rules {
+namespace files {
 
 // Deletes `folder` with everything in it, depth first. Read-only files and folders go too. A symbolic link
 // is removed as a link; what it points to is never touched. What cannot be deleted is skipped silently.
@@ -36,8 +35,4 @@ void removeEntryAt(int folderFd, const char *name, std::stop_token stop = {});
 void forEachEntryOf(int folderFd, const std::function<bool(const char *name, bool isFolder)> &visit);
 #endif
 
-// Splits `path` into the folder that holds it and its name there ("cef/cache/" gives "cef" and "cache",
-// "cache" gives "." and "cache"). False for a path with no last name of its own: "", "/", "." or "..".
-bool splitLastName(const std::filesystem::path &path, std::filesystem::path &parent, std::string &name);
-
-}  // namespace rules
+}  // namespace files
