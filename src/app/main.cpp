@@ -2,6 +2,7 @@
 // runtime's subprocesses, which it starts as further copies of this executable with "--type=".
 #include "app/main_window.h"
 #include "app/restore_tab.h"
+#include "app/session_folders.h"
 #include "desktop/gui_application.h"
 #include "desktop/startup_error.h"
 #include "desktop/termination_signals.h"
@@ -94,7 +95,8 @@ int runWindows(WebEngineRuntime &runtime, const QUrl &startPage)
 int main(int argc, char **argv)
 {
     keepLargeBlocksOutOfTheHeap();
-    WebEngineRuntime runtime(rules::programRuntimeSettings());
+    const rules::RuntimeSettings settings = rules::programRuntimeSettings();
+    WebEngineRuntime runtime(settings);
     if (WebEngineRuntime::isSubprocess(argc, argv))
         return runtime.runSubprocess(argc, argv);
 
@@ -111,11 +113,13 @@ int main(int argc, char **argv)
         showStartupError(*failure);
         return 1;
     }
+    SessionFolders sessionFolders(settings);
+    sessionFolders.clearAtStart();
     if (!runtime.prepareBrowserProcess(argc, argv))
         return 1;
 
     const int status = runWindows(runtime, QUrl(QString::fromStdString(rules::startPage(service.address))));
-    // Nothing of the session stays behind on a shared computer.
-    runtime.deleteCacheAndCookies();
+    // Once the application object is gone, and with it the runtime.
+    sessionFolders.clearAtEnd();
     return status;
 }

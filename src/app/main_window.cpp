@@ -4,7 +4,7 @@
 #include "desktop/window_system.h"
 #include "rules/login_state.h"
 #include "web/browser.h"
-#include "web/browser_host.h"
+#include "desktop/browser_host.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

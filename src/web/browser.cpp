@@ -1,7 +1,7 @@
 #include "web/browser.h"
 
 #include "desktop/exception_policy.h"
-#include "web/browser_host.h"
+#include "desktop/browser_host.h"
 #include "web/browser_page.h"
 #include "web/printing.h"
 #include "web/web_runtime.h"

@@ -1,7 +1,6 @@
 #include "web/web_runtime.h"
 
 #include "desktop/window_system.h"
-#include "files/folder_deletion.h"
 #include "rules/locale_folder.h"
 #include "rules/prestart_check.h"
 #include "web/runtime_distribution.h"
@@ -129,13 +128,6 @@ int WebEngineRuntime::runSubprocess(int argc, char **argv)
 bool WebEngineRuntime::prepareBrowserProcess(int argc, char **argv)
 {
     prepareEnvironment();
-    // The old folders leave their places at once, so however much they hold the runtime starts without them.
-    if (settings_.deleteCache)
-        folderSweep_.moveAside(settings_.cache);
-    if (settings_.deleteCookies)
-        folderSweep_.moveAside(settings_.cookies);
-    folderSweep_.start();
-
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");  // the restore tab needs to place itself and stay on top
     if (qgetenv("QT_QPA_PLATFORM") == "xcb" && !WindowSystem::displayAvailable()) {
@@ -162,15 +154,6 @@ bool WebEngineRuntime::prepareBrowserProcess(int argc, char **argv)
     // driver and shader compiler and the process several window-sized buffers.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     return true;
-}
-
-void WebEngineRuntime::deleteCacheAndCookies()
-{
-    folderSweep_.finish();  // what earlier runs left goes first
-    if (settings_.deleteCache)
-        files::deleteFolderTree(settings_.cache);
-    if (settings_.deleteCookies)
-        files::deleteFolderTree(settings_.cookies);
 }
 
 void WebEngineRuntime::prepareEnvironment() const

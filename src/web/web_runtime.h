@@ -1,9 +1,8 @@
 // Qt WebEngine as the program runs it: its settings, the two roles of the one executable (the
 // browser process, and the subprocesses the runtime starts with "--type="), the pre-start check of
-// its files, the browser folders, the profile with every network default, and the shutdown.
+// its files, the profile with every network default, and the shutdown.
 #pragma once
 
-#include "files/folder_sweep.h"
 #include "rules/runtime_switches.h"
 
 #include <QPointer>
@@ -32,8 +31,8 @@ public:
     // The subprocess role: the runtime's work in this process. Returns the process's exit status.
     int runSubprocess(int argc, char **argv);
 
-    // The browser process, before the application object exists: the environment, the runtime's
-    // switches, and the cache and cookie folders out of the way. False when the process cannot go on.
+    // The browser process, before the application object exists: the environment and the runtime's
+    // switches. False when the process cannot go on.
     bool prepareBrowserProcess(int argc, char **argv);
 
     // The command line for the application object: the program's arguments and the runtime's
@@ -57,11 +56,6 @@ public:
     // the application object.
     void shutdown();
 
-    // Once the application object is gone: waits for the removal that the start began, then deletes
-    // the cache and cookie folders, so that nothing of a session stays on disk after the program has
-    // ended.
-    void deleteCacheAndCookies();
-
 private:
     void prepareEnvironment() const;
     std::vector<std::string> switches(int argc, char **argv) const;
@@ -76,7 +70,4 @@ private:
     std::vector<std::string> arguments_;
     std::vector<char *> argv_;
     int argc_ = 0;
-    // Removes the old cache and cookies while the runtime starts: finished at an orderly end, stopped
-    // and left for the next start otherwise.
-    files::FolderSweep folderSweep_;
 };

@@ -1,9 +1,7 @@
-// The browser runtime without a browser: the same start-up around it (the cache and cookie folders
-// deleted at start and at the end), no runtime files, no subprocesses, no profile.
+// The browser runtime without a browser: no runtime files, no subprocesses, no profile.
 #include "web/web_runtime.h"
 
 #include "desktop/window_system.h"
-#include "files/folder_deletion.h"
 
 #include <iostream>
 
@@ -32,11 +30,6 @@ bool WebEngineRuntime::prepareBrowserProcess(int argc, char **argv)
     std::cerr << "kelvora: built without the browser (Qt WebEngine): the window stays empty; "
                  "for trying the windows only"
               << std::endl;
-    if (settings_.deleteCache)
-        folderSweep_.moveAside(settings_.cache);
-    if (settings_.deleteCookies)
-        folderSweep_.moveAside(settings_.cookies);
-    folderSweep_.start();
     WindowSystem::choosePlatformPlugin();
 
     arguments_.assign(argv, argv + argc);
@@ -54,13 +47,4 @@ void WebEngineRuntime::start()
 
 void WebEngineRuntime::shutdown()
 {
-}
-
-void WebEngineRuntime::deleteCacheAndCookies()
-{
-    folderSweep_.finish();
-    if (settings_.deleteCache)
-        files::deleteFolderTree(settings_.cache);
-    if (settings_.deleteCookies)
-        files::deleteFolderTree(settings_.cookies);
 }

@@ -1,4 +1,4 @@
-#include "web/browser_host.h"
+#include "desktop/browser_host.h"
 
 #include <QResizeEvent>
 
