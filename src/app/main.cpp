@@ -6,6 +6,7 @@
 #include "desktop/gui_application.h"
 #include "desktop/startup_error.h"
 #include "desktop/termination_signals.h"
+#include "rules/command_line.h"
 #include "rules/runtime_switches.h"
 #include "rules/service_address.h"
 #include "rules/settings_file.h"
@@ -15,7 +16,6 @@
 #include <QTimer>
 #include <QUrl>
 
-#include <cstring>
 #include <iostream>
 #include <optional>
 
@@ -34,14 +34,6 @@ void keepLargeBlocksOutOfTheHeap()
 #ifdef __GLIBC__
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
 #endif
-}
-
-bool asksForVersion(int argc, char **argv)
-{
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--version") == 0)
-            return true;
-    return false;
 }
 
 // The version, and the address in use with where it comes from.
@@ -97,13 +89,14 @@ int main(int argc, char **argv)
     keepLargeBlocksOutOfTheHeap();
     const rules::RuntimeSettings settings = rules::programRuntimeSettings();
     WebEngineRuntime runtime(settings);
-    if (WebEngineRuntime::isSubprocess(argc, argv))
+    const rules::ProcessRole role = rules::processRole(argc, argv);
+    if (role == rules::ProcessRole::Subprocess)
         return runtime.runSubprocess(argc, argv);
 
     // The administrator's settings, read afresh at every start.
     const rules::ServiceAddressSetting service =
         rules::readSettings(std::string(rules::SettingsFile), KELVORA_SERVICE_BASE_ADDRESS);
-    if (asksForVersion(argc, argv))
+    if (role == rules::ProcessRole::Version)
         return printVersion(service);
     if (service.error) {
         showStartupError(rules::settingsFailureMessage(*service.error));

@@ -1,7 +1,5 @@
 #include "rules/runtime_switches.h"
 
-#include <cstring>
-
 namespace rules {
 
 std::vector<std::string> hookSwitches(const RuntimeSettings &settings)
@@ -28,12 +26,20 @@ std::vector<std::string> hookSwitches(const RuntimeSettings &settings)
     return switches;
 }
 
-bool namesRuntimeSubprocess(int argc, const char *const *argv)
+std::vector<std::string> runtimeSwitches(const RuntimeSettings &settings, ProcessRole role)
 {
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "--type=", 7) == 0)
-            return true;
-    return false;
+    std::vector<std::string> switches = hookSwitches(settings);
+    if (role == ProcessRole::Browser) {
+        if (!settings.locale.empty())
+            switches.push_back("--lang=" + settings.locale);
+        // Direct connections whatever the system's proxy, and no hyperlink-auditing pings: this
+        // runtime takes both only as switches at start, and hands them on to its subprocesses.
+        switches.emplace_back("--no-proxy-server");
+        switches.emplace_back("--no-pings");
+    }
+    // Chromium's own logging would write to standard error: fatal only.
+    switches.emplace_back("--log-level=3");
+    return switches;
 }
 
 }  // namespace rules

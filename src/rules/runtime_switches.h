@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rules/command_line.h"
+
 #include <string>
 #include <vector>
 
@@ -58,8 +60,9 @@ inline RuntimeSettings programRuntimeSettings()
 // The switches the command-line hook appends, in order, e.g. "--enable-fast-unload", "--enable-spelling-service=1".
 std::vector<std::string> hookSwitches(const RuntimeSettings &settings);
 
-// True when the command line is one the runtime gave a process it started for work of its own: an
-// argument after the program's name begins "--type=".
-bool namesRuntimeSubprocess(int argc, const char *const *argv);
+// Every switch the runtime gets from the program in a process of `role` (Browser or Subprocess):
+// the hook's, then in the browser process the language, no proxy and no pings, then the logging
+// level. The one list both roles take their switches from.
+std::vector<std::string> runtimeSwitches(const RuntimeSettings &settings, ProcessRole role);
 
 }  // namespace rules

@@ -46,10 +46,8 @@ QWebEngineProfile *createProfileIn(const QString &userDataFolder)
     return profile;
 }
 
-// The runtime's logging is off: Chromium's own (it would write to standard error), and the
-// warnings Qt WebEngine gives through Qt's. What cannot go on is still said.
-const char *const ChromiumLoggingOff = "--log-level=3";  // fatal only
-
+// The warnings Qt WebEngine gives through Qt's logging are off, as Chromium's own are (its switches).
+// What cannot go on is still said.
 void dropRuntimeMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
     if (type == QtCriticalMsg || type == QtFatalMsg)
@@ -115,9 +113,8 @@ int WebEngineRuntime::runSubprocess(int argc, char **argv)
     prepareEnvironment();
     qInstallMessageHandler(dropRuntimeMessages);
     std::vector<std::string> args(argv, argv + argc);
-    for (const std::string &sw : rules::hookSwitches(settings_))
+    for (const std::string &sw : rules::runtimeSwitches(settings_, rules::ProcessRole::Subprocess))
         args.push_back(sw);
-    args.emplace_back(ChromiumLoggingOff);
     std::vector<const char *> pointers;
     for (const std::string &arg : args)
         pointers.push_back(arg.c_str());
@@ -128,8 +125,7 @@ int WebEngineRuntime::runSubprocess(int argc, char **argv)
 bool WebEngineRuntime::prepareBrowserProcess(int argc, char **argv)
 {
     prepareEnvironment();
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "xcb");  // the restore tab needs to place itself and stay on top
+    WindowSystem::choosePlatformPlugin();
     if (qgetenv("QT_QPA_PLATFORM") == "xcb" && !WindowSystem::displayAvailable()) {
         std::cerr << "kelvora: cannot open the display" << std::endl;
         return false;
@@ -138,9 +134,11 @@ bool WebEngineRuntime::prepareBrowserProcess(int argc, char **argv)
         std::cerr << "kelvora: running as root, so Chromium's sandbox is off" << std::endl;
     qInstallMessageHandler(dropRuntimeMessages);
 
-    // Qt hands Chromium only what follows --webEngineArgs.
+    // Qt hands Chromium only what follows --webEngineArgs: the switches given to the program first,
+    // so that the program's own follow them as in every subprocess.
     arguments_ = {argv[0], "--webEngineArgs"};
-    for (const std::string &sw : switches(argc, argv))
+    arguments_.insert(arguments_.end(), argv + 1, argv + argc);
+    for (const std::string &sw : rules::runtimeSwitches(settings_, rules::ProcessRole::Browser))
         arguments_.push_back(sw);
     for (std::string &arg : arguments_)
         argv_.push_back(arg.data());
@@ -168,22 +166,6 @@ void WebEngineRuntime::prepareEnvironment() const
     qunsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-}
-
-std::vector<std::string> WebEngineRuntime::switches(int argc, char **argv) const
-{
-    // The program's own switches first, so that the hook's follow them as in every subprocess.
-    std::vector<std::string> result(argv + 1, argv + argc);
-    for (const std::string &sw : rules::hookSwitches(settings_))
-        result.push_back(sw);
-    if (!settings_.locale.empty())
-        result.push_back("--lang=" + settings_.locale);
-    // Direct connections whatever the system's proxy, and no hyperlink-auditing pings: this runtime
-    // takes both only as switches at start.
-    result.push_back("--no-proxy-server");
-    result.push_back("--no-pings");
-    result.emplace_back(ChromiumLoggingOff);
-    return result;
 }
 
 void WebEngineRuntime::start()

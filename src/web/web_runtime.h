@@ -22,9 +22,6 @@ public:
     WebEngineRuntime(const WebEngineRuntime &) = delete;
     WebEngineRuntime &operator=(const WebEngineRuntime &) = delete;
 
-    // True when the runtime started this process for work of its own ("--type=" on the command line).
-    static bool isSubprocess(int argc, char **argv) { return rules::namesRuntimeSubprocess(argc, argv); }
-
     // The pre-start check of the runtime's files: the message to show, or nothing when all are there.
     std::optional<std::string> checkFiles() const;
 
@@ -58,7 +55,6 @@ public:
 
 private:
     void prepareEnvironment() const;
-    std::vector<std::string> switches(int argc, char **argv) const;
     void contextInitialized();
 
     rules::RuntimeSettings settings_;

@@ -68,21 +68,19 @@ TEST(RuntimeSwitches, OptionalSwitchesAppearOnlyWhenSet)
     EXPECT_EQ(rules::hookSwitches(settings), expected);
 }
 
-TEST(RuntimeSwitches, OnlyATypeArgumentAfterTheProgramNameMakesASubprocess)
+TEST(RuntimeSwitches, TheBrowserProcessAddsLanguageProxyAndPingsToTheHooks)
 {
-    const struct {
-        std::vector<const char *> argv;
-        bool subprocess;
-    } cases[] = {
-        {{"kelvora"}, false},
-        {{"kelvora", "--type=renderer", "--lang=zh-CN"}, true},
-        {{"kelvora", "--lang=zh-CN", "--type=gpu-process"}, true},
-        {{"kelvora", "--type"}, false},
-        {{"kelvora", "--typed=renderer"}, false},
-        {{"kelvora", "-type=renderer"}, false},
-        {{"--type=renderer"}, false},  // the program's own name, not an argument
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(rules::namesRuntimeSubprocess(int(c.argv.size()), c.argv.data()), c.subprocess)
-            << c.argv.back();
+    const rules::RuntimeSettings settings = rules::programRuntimeSettings();
+    Switches browser = rules::hookSwitches(settings);
+    browser.insert(browser.end(), {"--lang=zh-CN", "--no-proxy-server", "--no-pings", "--log-level=3"});
+    EXPECT_EQ(rules::runtimeSwitches(settings, rules::ProcessRole::Browser), browser);
+
+    Switches subprocess = rules::hookSwitches(settings);
+    subprocess.push_back("--log-level=3");
+    EXPECT_EQ(rules::runtimeSwitches(settings, rules::ProcessRole::Subprocess), subprocess);
+
+    rules::RuntimeSettings noLocale = settings;
+    noLocale.locale.clear();
+    browser.erase(std::find(browser.begin(), browser.end(), "--lang=zh-CN"));
+    EXPECT_EQ(rules::runtimeSwitches(noLocale, rules::ProcessRole::Browser), browser);
 }
