@@ -1,18 +1,16 @@
 # Refuses a KELVORA_SERVICE_BASE_ADDRESS that the program would refuse in its settings file. The
-# check is the program's own: the settings tool, built here from the same sources before anything
-# else is configured, and built again only when they change.
-set(sources
-  ${PROJECT_SOURCE_DIR}/src/tool/kelvora_settings.cpp
-  ${PROJECT_SOURCE_DIR}/src/rules/login_state.cpp
-  ${PROJECT_SOURCE_DIR}/src/rules/service_address.cpp
-  ${PROJECT_SOURCE_DIR}/src/rules/settings_file.cpp)
+# check is the program's own: the settings tool, built here from the rules library's own sources
+# before anything else is configured, and built again only when they change.
+include(${PROJECT_SOURCE_DIR}/src/rules/sources.cmake)
+set(sources ${PROJECT_SOURCE_DIR}/src/tool/kelvora_settings.cpp ${KELVORA_RULES_SOURCES})
+file(GLOB headers ${PROJECT_SOURCE_DIR}/src/rules/*.h)
 set(sources_hash "")
-foreach(source ${sources})
+foreach(source ${sources} ${headers})
   file(SHA256 ${source} hash)
   string(APPEND sources_hash ${hash})
 endforeach()
 string(SHA256 sources_hash "${sources_hash}${CMAKE_CROSSCOMPILING}")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${sources})
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${sources} ${headers} ${PROJECT_SOURCE_DIR}/src/rules/sources.cmake)
 
 set(check_dir ${CMAKE_BINARY_DIR}/service-address-check)
 set(checker ${check_dir}/kelvora-settings)

@@ -1,15 +1,14 @@
 #include "app/main_window.h"
 
 #include "app/fault_injection.h"
+#include "desktop/browser_host.h"
 #include "desktop/window_system.h"
 #include "rules/login_state.h"
 #include "web/browser.h"
-#include "desktop/browser_host.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QSessionManager>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 MainWindow::MainWindow(WebEngineRuntime &runtime, const QUrl &startPage)
@@ -18,11 +17,6 @@ MainWindow::MainWindow(WebEngineRuntime &runtime, const QUrl &startPage)
 {
     setWindowTitle(QStringLiteral("Kelvora"));
     resize(686, 460);
-    setAttribute(Qt::WA_QuitOnClose, false);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, palette().color(QPalette::Button));
-    setPalette(background);
-    setAutoFillBackground(true);
     QFont tahoma(QStringLiteral("Tahoma"));
     tahoma.setPixelSize(11);
     setFont(tahoma);
@@ -51,13 +45,6 @@ void MainWindow::onCreated()
 {
     FaultPoint("MainWindow.onCreated");
     signedIn_ = false;
-}
-
-void MainWindow::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (!event->spontaneous())
-        onShown();
 }
 
 void MainWindow::onShown()

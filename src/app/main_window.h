@@ -3,18 +3,18 @@
 #pragma once
 
 #include "desktop/exception_policy.h"
+#include "desktop/program_window.h"
 #include "rules/browser_creation.h"
 
 #include <QTimer>
 #include <QUrl>
-#include <QWidget>
 
 class Browser;
 class BrowserHost;
 class QSessionManager;
 class WebEngineRuntime;
 
-class MainWindow : public QWidget, private rules::BrowserCreator {
+class MainWindow : public ProgramWindow, private rules::BrowserCreator {
     Q_OBJECT
 public:
     // `startPage` is the service's QR-code login page, where the browser starts.
@@ -33,12 +33,11 @@ signals:
     void pageLoadFinished();
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void onShown() override;
     void closeEvent(QCloseEvent *event) override;
 
 private slots:
     void onCreated();
-    void onShown();
     void retryBrowserCreation();
     void onNavigation(const QUrl &url);
     void onSessionEndQuery(QSessionManager &manager);

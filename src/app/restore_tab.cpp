@@ -8,7 +8,6 @@
 #include "desktop/window_system.h"
 #include "rules/tab_monitor.h"
 
-#include <QShowEvent>
 
 namespace {
 
@@ -32,13 +31,8 @@ RestoreTab::RestoreTab(MainWindow &mainWindow)
 {
     setWindowTitle(QStringLiteral("Form2"));
     WindowSystem::makeFloatingTab(this, &mainWindow);
-    setAttribute(Qt::WA_QuitOnClose, false);
     resize(TabSize, TabSize);
     setWindowOpacity(Opacity);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, palette().color(QPalette::Button));
-    setPalette(background);
-    setAutoFillBackground(true);
     setCursor(Qt::PointingHandCursor);
     logo_->setGeometry(rect());
 
@@ -63,12 +57,10 @@ void RestoreTab::onCreated()
     placeDocked();
 }
 
-void RestoreTab::showEvent(QShowEvent *event)
+void RestoreTab::onShown()
 {
-    QWidget::showEvent(event);
     // The colour key works on the finished rendering, which a palette change may have changed.
-    if (!event->spontaneous())
-        updateShape();
+    updateShape();
 }
 
 void RestoreTab::updateShape()

@@ -3,24 +3,24 @@
 // shows it while the main window is minimised or not in front, and hides it otherwise.
 #pragma once
 
+#include "desktop/program_window.h"
 #include "rules/tab_geometry.h"
 
 #include <QRegion>
 #include <QTimer>
-#include <QWidget>
 
 #include <optional>
 
 class LogoWidget;
 class MainWindow;
 
-class RestoreTab : public QWidget {
+class RestoreTab : public ProgramWindow {
     Q_OBJECT
 public:
     explicit RestoreTab(MainWindow &mainWindow);
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void onShown() override;
 
 private slots:
     void onCreated();

@@ -15,8 +15,6 @@
 
 #include <xcb/xcb.h>
 
-#include <cstdlib>
-#include <memory>
 #include <optional>
 
 namespace WindowSystem {
@@ -45,12 +43,12 @@ uint32_t currentDesktop(X11PropertyCache &x)
 xcb_window_t focusedTopLevel(X11PropertyCache &x)
 {
     xcb_connection_t *c = x.connection();
-    const auto focus = std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)>(
-        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr), &std::free);
+    const XcbReply<xcb_get_input_focus_reply_t> focus(
+        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     xcb_window_t window = focus ? focus->focus : XCB_WINDOW_NONE;
     while (window != XCB_WINDOW_NONE && window != PointerRoot && window != x.root()) {
-        const auto tree = std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)>(
-            xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr), &std::free);
+        const XcbReply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
         if (!tree)
             return XCB_WINDOW_NONE;
         if (tree->parent == x.root())

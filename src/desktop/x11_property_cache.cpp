@@ -4,23 +4,12 @@
 #include <QPointer>
 #include <QtGui/qguiapplication_platform.h>
 
-#include <cstdlib>
 #include <limits>
-#include <memory>
 
 namespace {
 
 constexpr uint8_t EventTypeMask = 0x7f;  // without the bit that marks a sent event
 constexpr uint32_t PropertyEvents = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-
-template <typename T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
-
-template <typename T>
-Reply<T> reply(T *value)
-{
-    return Reply<T>(value, &std::free);
-}
 
 }  // namespace
 
@@ -50,7 +39,7 @@ xcb_atom_t X11PropertyCache::atom(const char *name)
     const QByteArray key(name);
     if (auto it = atoms_.constFind(key); it != atoms_.constEnd())
         return *it;
-    const auto answer = reply(xcb_intern_atom_reply(
+    const XcbReply<xcb_intern_atom_reply_t> answer(xcb_intern_atom_reply(
         connection_, xcb_intern_atom(connection_, 0, key.size(), key.constData()), nullptr));
     const xcb_atom_t result = answer ? answer->atom : XCB_ATOM_NONE;
     atoms_.insert(key, result);
@@ -87,7 +76,7 @@ bool X11PropertyCache::watch(xcb_window_t window, uint32_t events)
 {
     if (auto it = watched_.find(window); it != watched_.end() && (it->second & events) == events)
         return true;
-    const auto attributes = reply(xcb_get_window_attributes_reply(
+    const XcbReply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
         connection_, xcb_get_window_attributes(connection_, window), nullptr));
     if (!attributes)
         return false;
@@ -98,10 +87,8 @@ bool X11PropertyCache::watch(xcb_window_t window, uint32_t events)
         const uint32_t wanted = mask | events;
         const xcb_void_cookie_t change =
             xcb_change_window_attributes_checked(connection_, window, XCB_CW_EVENT_MASK, &wanted);
-        if (xcb_generic_error_t *error = xcb_request_check(connection_, change)) {
-            std::free(error);
+        if (XcbReply<xcb_generic_error_t>(xcb_request_check(connection_, change)))
             return false;
-        }
     }
     watched_[window] = mask | events;
     return true;
@@ -110,7 +97,7 @@ bool X11PropertyCache::watch(xcb_window_t window, uint32_t events)
 std::vector<uint32_t> X11PropertyCache::read(xcb_window_t window, xcb_atom_t property)
 {
     constexpr uint32_t MostValues = 1024;  // a work area of four numbers for each virtual desktop
-    const auto answer = reply(xcb_get_property_reply(
+    const XcbReply<xcb_get_property_reply_t> answer(xcb_get_property_reply(
         connection_, xcb_get_property(connection_, 0, window, property, XCB_ATOM_ANY, 0, MostValues),
         nullptr));
     if (!answer || answer->format != 32)

@@ -9,9 +9,18 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdlib>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
+
+// A reply (or an error) of the X server, which xcb hands over for the caller to free().
+struct XcbFree {
+    void operator()(void *reply) const { std::free(reply); }
+};
+template <typename T>
+using XcbReply = std::unique_ptr<T, XcbFree>;
 
 class X11PropertyCache : public QObject, public QAbstractNativeEventFilter {
 public:

@@ -11,6 +11,9 @@ namespace rules {
 
 namespace {
 
+// UTF-8's byte-order mark, which some editors put at the start of a file.
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+
 std::string_view trimmed(std::string_view text)
 {
     constexpr std::string_view space = " \t\r\f\v";
@@ -36,9 +39,8 @@ std::string describe(const SettingsError &error)
 
 ServiceAddressSetting parseSettings(std::string_view text, const std::string &file, const std::string &builtIn)
 {
-    constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
-    if (text.substr(0, byteOrderMark.size()) == byteOrderMark)
-        text.remove_prefix(byteOrderMark.size());
+    if (text.starts_with(ByteOrderMark))
+        text.remove_prefix(ByteOrderMark.size());
 
     ServiceAddressSetting setting{builtIn, 0, std::nullopt};
     const auto fail = [&](int line, std::string reason) {
@@ -110,8 +112,7 @@ std::string withServiceAddress(std::string_view text, std::string_view address)
         const std::string_view lineEnd = text.substr(end, end < text.size() ? 1 : 0);
         start = end + 1;
         // A byte-order mark belongs to the first line, which keeps it.
-        constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
-        const std::string_view mark = first && line.substr(0, 3) == byteOrderMark ? byteOrderMark : "";
+        const std::string_view mark = first && line.starts_with(ByteOrderMark) ? ByteOrderMark : "";
         if (!setsServiceAddress(line.substr(mark.size()))) {
             result.append(line).append(lineEnd);
         } else if (!set) {
