@@ -55,17 +55,17 @@ void checkAsciiUpper(std::u16string_view address)
     }
 }
 
-void checkNavigation(bool &islogin, std::u16string_view address)
+void checkNavigation(bool &signedIn, std::u16string_view address)
 {
-    const bool before = islogin;
-    const NavigationOutcome outcome = rules::watchNavigation(islogin, address);
+    const bool before = signedIn;
+    const NavigationOutcome outcome = rules::watchNavigation(signedIn, address);
     if (!before) {
-        FUZZ_CHECK(islogin == containsIgnoringAsciiCase(address, u"EVALUATION"),
+        FUZZ_CHECK(signedIn == containsIgnoringAsciiCase(address, u"EVALUATION"),
                    "the flag turned true other than exactly for an EVALUATION address");
-        FUZZ_CHECK(outcome == (islogin ? NavigationOutcome::SignedIn : NavigationOutcome::Nothing),
+        FUZZ_CHECK(outcome == (signedIn ? NavigationOutcome::SignedIn : NavigationOutcome::Nothing),
                    "signed out, the outcome is not the flag's change (never Minimise)");
     } else {
-        FUZZ_CHECK(islogin, "the flag went back to false");
+        FUZZ_CHECK(signedIn, "the flag went back to false");
         FUZZ_CHECK(outcome == (containsIgnoringAsciiCase(address, u"QRLOGIN")
                                    ? NavigationOutcome::Minimise
                                    : NavigationOutcome::Nothing),
@@ -77,12 +77,12 @@ void checkNavigation(bool &islogin, std::u16string_view address)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    bool islogin = false;  // carried through the run, as in one main window's life
+    bool signedIn = false;  // carried through the run, as in one main window's life
     for (const std::u16string &address : addresses(data, size)) {
         checkAsciiUpper(address);
         bool signedIn = true;
         checkNavigation(signedIn, address);
-        checkNavigation(islogin, address);
+        checkNavigation(signedIn, address);
     }
     return 0;
 }

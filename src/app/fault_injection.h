@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <string>
 
-inline bool FaultActive(const char *name)
+inline bool faultActive(const char *name)
 {
     std::error_code error;
     if (!std::filesystem::exists(std::filesystem::path("faults") / name, error))
@@ -20,15 +20,15 @@ inline bool FaultActive(const char *name)
 }
 
 // At the top of an event handler: the handler throws instead of doing its work.
-inline void FaultPoint(const char *handler)
+inline void faultPoint(const char *handler)
 {
-    if (FaultActive(handler))
+    if (faultActive(handler))
         throw std::runtime_error(std::string("injected fault in ") + handler);
 }
 
 #else
 
-constexpr bool FaultActive(const char *) { return false; }
-inline void FaultPoint(const char *) {}
+constexpr bool faultActive(const char *) { return false; }
+inline void faultPoint(const char *) {}
 
 #endif

@@ -2,6 +2,7 @@
 
 #include "app/fault_injection.h"
 #include "desktop/browser_host.h"
+#include "desktop/exception_policy.h"
 #include "desktop/window_system.h"
 #include "rules/login_state.h"
 #include "web/browser.h"
@@ -11,15 +12,25 @@
 #include <QSessionManager>
 #include <QVBoxLayout>
 
+namespace {
+
+constexpr auto WindowTitle = "Kelvora";  // in the task bar and the window switchers
+// 11-pixel Tahoma (or Qt's nearest match), as the window has always had it. The window shows no
+// text of its own and the pages bring their own fonts, so it is seen nowhere; it stays so that
+// whatever the window may come to hold with text keeps the look it was given.
+constexpr auto FontFamily = "Tahoma";
+constexpr int FontPixelSize = 11;
+
+}  // namespace
+
 MainWindow::MainWindow(WebEngineRuntime &runtime, const QUrl &startPage)
-    : exceptionHook_([this](QObject *sender, std::exception_ptr error) { onUnhandledException(sender, error); }),
-      browserHost_(new BrowserHost(this)), browser_(new Browser(runtime, browserHost_, this)), startPage_(startPage)
+    : browserHost_(new BrowserHost(this)), browser_(new Browser(runtime, browserHost_, this)), startPage_(startPage)
 {
-    setWindowTitle(QStringLiteral("Kelvora"));
+    setWindowTitle(QString::fromLatin1(WindowTitle));
     resize(686, 460);
-    QFont tahoma(QStringLiteral("Tahoma"));
-    tahoma.setPixelSize(11);
-    setFont(tahoma);
+    QFont font(QString::fromLatin1(FontFamily));
+    font.setPixelSize(FontPixelSize);
+    setFont(font);
 
     auto *clientArea = new QVBoxLayout(this);
     clientArea->setContentsMargins(0, 0, 0, 0);
@@ -31,8 +42,6 @@ MainWindow::MainWindow(WebEngineRuntime &runtime, const QUrl &startPage)
     connect(browser_, &Browser::loadFinished, this, &MainWindow::pageLoadFinished);
     // A log-off or shutdown asks the window, as closing it would.
     connect(qGuiApp, &QGuiApplication::commitDataRequest, this, &MainWindow::onSessionEndQuery);
-
-    guarded(this, [this] { onCreated(); });
 }
 
 void MainWindow::showAtStart()
@@ -41,45 +50,42 @@ void MainWindow::showAtStart()
     bringToFront();
 }
 
-void MainWindow::onCreated()
-{
-    FaultPoint("MainWindow.onCreated");
-    signedIn_ = false;
-}
-
 void MainWindow::onShown()
 {
-    FaultPoint("MainWindow.onShown");
-    if (rules::firstCreationAttempt(*this) && !browserRetryTimer_.isActive())
+    faultPoint("MainWindow.onShown");
+    // Refused while the runtime is still starting: asked again once a second.
+    if (!requestBrowser() && !browserRetryTimer_.isActive())
         browserRetryTimer_.start();
 }
 
 void MainWindow::retryBrowserCreation()
 {
-    FaultPoint("MainWindow.retryBrowserCreation");
+    faultPoint("MainWindow.retryBrowserCreation");
     // Off first, so that the next attempt follows a full interval after this one. A handler that
     // fails before this point leaves the timer running, and the attempts go on.
     browserRetryTimer_.stop();
-    if (rules::retryCreationAttempt(*this))
+    // An accepted request ends the retries even before the browser is created; a refusal because a
+    // browser already exists ends them too.
+    if (!requestBrowser() && !browser_->exists())
         browserRetryTimer_.start();
 }
 
 bool MainWindow::requestBrowser()
 {
     // Only in a fault-injection build: refused, as while the runtime is still starting, so the retry timer runs.
-    if (FaultActive("CreateBrowser"))
+    if (faultActive("CreateBrowser"))
         return false;
     return browser_->create(startPage_);
 }
 
-bool MainWindow::browserExists() const
+bool MainWindow::hasBrowser() const
 {
     return browser_->exists();
 }
 
 void MainWindow::onNavigation(const QUrl &url)
 {
-    FaultPoint("MainWindow.onNavigation");
+    faultPoint("MainWindow.onNavigation");
     const QString address = url.toString(QUrl::FullyEncoded);
     const std::u16string_view text(reinterpret_cast<const char16_t *>(address.utf16()),
                                    static_cast<std::size_t>(address.size()));
@@ -141,23 +147,13 @@ void MainWindow::onSessionEndQuery(QSessionManager &manager)
 bool MainWindow::mayClose()
 {
     try {
-        onCloseQuery();
+        faultPoint("MainWindow.mayClose");
+        // Closing the main window ends the program, even with the restore tab still on screen.
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
         return true;
     } catch (...) {
-        // A handler that failed has not agreed: closing anyway could hide the window and leave the program running.
+        // Failed, so it has not agreed: closing anyway could hide the window and leave the program running.
         handleEscapedException(this, std::current_exception());
         return false;
     }
-}
-
-void MainWindow::onCloseQuery()
-{
-    FaultPoint("MainWindow.onCloseQuery");
-    // Closing the main window ends the program, even with the restore tab still on screen.
-    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-}
-
-void MainWindow::onUnhandledException(QObject *, std::exception_ptr)
-{
-    // Errors are not reported to the user; the loop goes on with the next event.
 }

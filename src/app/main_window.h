@@ -2,9 +2,7 @@
 // It minimises itself when a signed-in user is sent back to that page.
 #pragma once
 
-#include "desktop/exception_policy.h"
 #include "desktop/program_window.h"
-#include "rules/browser_creation.h"
 
 #include <QTimer>
 #include <QUrl>
@@ -14,7 +12,7 @@ class BrowserHost;
 class QSessionManager;
 class WebEngineRuntime;
 
-class MainWindow : public ProgramWindow, private rules::BrowserCreator {
+class MainWindow : public ProgramWindow {
     Q_OBJECT
 public:
     // `startPage` is the service's QR-code login page, where the browser starts.
@@ -26,7 +24,7 @@ public:
     // and active; a maximised window that is merely covered is left as it is.
     void restoreMaximised();
     // A browser has been asked for and accepted: its page is on its way.
-    bool hasBrowser() const { return browserExists(); }
+    bool hasBrowser() const;
 
 signals:
     // The browser's page has finished loading, or has failed to: the first time, the start page.
@@ -37,24 +35,19 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private slots:
-    void onCreated();
     void retryBrowserCreation();
     void onNavigation(const QUrl &url);
     void onSessionEndQuery(QSessionManager &manager);
 
 private:
-    void onCloseQuery();
+    // Agrees to the window's closing, which ends the program; false when that fails.
     bool mayClose();
-    void onUnhandledException(QObject *sender, std::exception_ptr error);
     void minimise();
     void maximise();
     void bringToFront();
+    // Asks for the browser; false, with nothing done, while the runtime is not ready or a browser exists.
+    bool requestBrowser();
 
-    // What the browser-creation rules ask of the browser.
-    bool requestBrowser() override;
-    bool browserExists() const override;
-
-    ExceptionHook exceptionHook_;
     BrowserHost *browserHost_;
     Browser *browser_;
     const QUrl startPage_;

@@ -12,11 +12,14 @@
 namespace {
 
 constexpr int TabSize = 64;
-constexpr int CornerEllipse = 10;
+constexpr qreal CornerRadius = 5;
 constexpr int MonitorInterval = 500;  // ms
 constexpr double Opacity = 220 / 255.0;
 // Pixels of exactly this colour are see-through and let the pointer through.
 const QColor ColourKey = Qt::black;
+// Never shown (the tab has no frame and no task bar entry), but what the tests and the Windows probe
+// find the tab's window by, as every tool that lists windows does.
+constexpr auto WindowTitle = "Form2";
 
 rules::Size workArea()
 {
@@ -29,7 +32,7 @@ rules::Size workArea()
 RestoreTab::RestoreTab(MainWindow &mainWindow)
     : mainWindow_(mainWindow), logo_(new LogoWidget(QPixmap(QStringLiteral(":/logo.png")), this))
 {
-    setWindowTitle(QStringLiteral("Form2"));
+    setWindowTitle(QString::fromLatin1(WindowTitle));
     WindowSystem::makeFloatingTab(this, &mainWindow);
     resize(TabSize, TabSize);
     setWindowOpacity(Opacity);
@@ -46,13 +49,14 @@ RestoreTab::RestoreTab(MainWindow &mainWindow)
     // The tab's window exists from the start, hidden until the monitor shows it.
     winId();
 
-    guarded(this, [this] { onCreated(); });
+    // A failure here leaves a square tab, which the monitor still shows and docks.
+    guarded(this, [this] { roundAndDock(); });
 }
 
-void RestoreTab::onCreated()
+void RestoreTab::roundAndDock()
 {
-    FaultPoint("RestoreTab.onCreated");
-    roundedCorners_ = roundedRectRegion(0, 0, width(), height(), CornerEllipse, CornerEllipse);
+    faultPoint("RestoreTab.roundAndDock");
+    roundedCorners_ = roundedRectRegion(rect(), CornerRadius, CornerRadius);
     updateShape();
     placeDocked();
 }
@@ -91,31 +95,31 @@ void RestoreTab::placeAt(rules::Point position)
 
 void RestoreTab::onPointerEnter()
 {
-    FaultPoint("RestoreTab.onPointerEnter");
+    faultPoint("RestoreTab.onPointerEnter");
     placeSlidOut();
 }
 
 void RestoreTab::onPointerMove()
 {
-    FaultPoint("RestoreTab.onPointerMove");
+    faultPoint("RestoreTab.onPointerMove");
     placeSlidOut();
 }
 
 void RestoreTab::onPointerLeave()
 {
-    FaultPoint("RestoreTab.onPointerLeave");
+    faultPoint("RestoreTab.onPointerLeave");
     // The monitor docks the tab once the pointer has left its neighbourhood.
 }
 
 void RestoreTab::onClick()
 {
-    FaultPoint("RestoreTab.onClick");
+    faultPoint("RestoreTab.onClick");
     mainWindow_.restoreMaximised();
 }
 
 void RestoreTab::onMonitorTick()
 {
-    FaultPoint("RestoreTab.onMonitorTick");
+    faultPoint("RestoreTab.onMonitorTick");
     const QRect geometry = WindowSystem::geometryOf(this);
     const rules::Rect tab{geometry.x(), geometry.y(), geometry.width(), geometry.height()};
     const WId main = WindowSystem::windowOf(&mainWindow_);

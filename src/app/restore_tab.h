@@ -23,7 +23,6 @@ protected:
     void onShown() override;
 
 private slots:
-    void onCreated();
     void onPointerEnter();
     void onPointerMove();
     void onPointerLeave();
@@ -31,6 +30,7 @@ private slots:
     void onMonitorTick();
 
 private:
+    void roundAndDock();
     void placeDocked();
     void placeSlidOut();
     void placeAt(rules::Point position);

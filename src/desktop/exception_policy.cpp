@@ -1,32 +1,6 @@
 #include "desktop/exception_policy.h"
 
-namespace {
-ExceptionHandler installed;
-}  // namespace
-
-ExceptionHook::ExceptionHook(ExceptionHandler handler)
+void handleEscapedException(QObject *, std::exception_ptr)
 {
-    installed = std::move(handler);
-}
-
-ExceptionHook::~ExceptionHook()
-{
-    installed = nullptr;
-}
-
-void handleEscapedException(QObject *sender, std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const SilentAbort &) {
-        return;
-    } catch (...) {
-    }
-    if (!installed)
-        return;
-    try {
-        installed(sender, error);
-    } catch (...) {
-        // A failing handler must not take the loop down.
-    }
+    // Dropped, as the header says: the only place that would change if failures were ever reported.
 }

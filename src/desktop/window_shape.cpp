@@ -4,10 +4,10 @@
 #include <QPainterPath>
 #include <QWidget>
 
-QRegion roundedRectRegion(int left, int top, int right, int bottom, int ellipseWidth, int ellipseHeight)
+QRegion roundedRectRegion(const QRect &rect, qreal xRadius, qreal yRadius)
 {
     QPainterPath path;
-    path.addRoundedRect(QRectF(left, top, right - left, bottom - top), ellipseWidth / 2.0, ellipseHeight / 2.0);
+    path.addRoundedRect(QRectF(rect), xRadius, yRadius);
     return QRegion(path.toFillPolygon().toPolygon());
 }
 

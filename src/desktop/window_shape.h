@@ -6,8 +6,8 @@
 
 class QWidget;
 
-// A rectangle from (left, top) to (right, bottom) whose corners are rounded by an ellipse of the given size.
-QRegion roundedRectRegion(int left, int top, int right, int bottom, int ellipseWidth, int ellipseHeight);
+// `rect` with its corners rounded by quarter ellipses of the given radii, as QPainterPath::addRoundedRect.
+QRegion roundedRectRegion(const QRect &rect, qreal xRadius, qreal yRadius);
 
 // `shape` without the pixels of `window`'s finished rendering whose colour is exactly `key`.
 QRegion withoutKeyColour(const QRegion &shape, QWidget *window, const QColor &key);

@@ -17,14 +17,14 @@ std::u16string asciiUpper(std::u16string_view text)
     return upper;
 }
 
-NavigationOutcome watchNavigation(bool &islogin, std::u16string_view address)
+NavigationOutcome watchNavigation(bool &signedIn, std::u16string_view address)
 {
     const std::u16string upper = asciiUpper(address);
     // The flag picks the one keyword looked for, so a single address never both signs in and minimises.
-    if (!islogin) {
+    if (!signedIn) {
         if (upper.find(SignInKeyword) == std::u16string::npos)
             return NavigationOutcome::Nothing;
-        islogin = true;
+        signedIn = true;
         return NavigationOutcome::SignedIn;
     }
     return upper.find(LoginPageKeyword) == std::u16string::npos ? NavigationOutcome::Nothing

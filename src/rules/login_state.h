@@ -10,7 +10,7 @@ enum class NavigationOutcome { Nothing, SignedIn, Minimise };
 // Upper-cases ASCII a-z only; every other UTF-16 unit is kept as it is.
 std::u16string asciiUpper(std::u16string_view text);
 
-// One navigation report: reads and may set `islogin`; says what the window must do.
-NavigationOutcome watchNavigation(bool &islogin, std::u16string_view address);
+// One navigation report: reads and may set `signedIn`; says what the window must do.
+NavigationOutcome watchNavigation(bool &signedIn, std::u16string_view address);
 
 }  // namespace rules

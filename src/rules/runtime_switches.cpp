@@ -2,27 +2,41 @@
 
 namespace rules {
 
+namespace {
+
+using Settings = RuntimeSettings;
+
+// The command-line hook's switches, in the order they are appended, each with the settings that add
+// it. Qt WebEngine has neither plug-ins nor fast unload, so the switches marked so change nothing
+// here; they are passed all the same, as the program has always passed them to its runtime, since a
+// Chromium that does not know a switch ignores it.
+constexpr struct {
+    const char *name;
+    bool (*wanted)(const Settings &);
+} HookSwitches[] = {
+    {"--enable-accelerated-plugins", [](const Settings &s) { return s.flashEnabled; }},  // no plug-ins
+    {"--enable-system-flash", [](const Settings &s) { return s.flashEnabled; }},         // no plug-ins
+    {"--enable-gpu-plugin", [](const Settings &s) { return s.flashEnabled && s.enableGpu; }},  // no plug-ins
+    {"--enable-spelling-service=1", [](const Settings &s) { return s.enableSpellingService; }},
+    {"--enable-media-stream=1", [](const Settings &s) { return s.enableMediaStream; }},
+    {"--enable-speech-input=1", [](const Settings &s) { return s.enableSpeechInput; }},
+    {"--disable-gpu", [](const Settings &s) { return !s.enableGpu; }},
+    {"--disable-gpu-compositing", [](const Settings &s) { return !s.enableGpu; }},
+    {"--enable-smooth-scrolling", [](const Settings &s) { return s.smoothScrolling; }},
+    {"--disable-gpu-shader-disk-cache", [](const Settings &s) { return s.disableGpuCache; }},
+    {"--safebrowsing-disable-auto-update", [](const Settings &s) { return s.disableSafeBrowsing; }},
+    {"--mute-audio", [](const Settings &s) { return s.muteAudio; }},
+    {"--enable-fast-unload", [](const Settings &s) { return s.fastUnload; }},  // no fast unload
+};
+
+}  // namespace
+
 std::vector<std::string> hookSwitches(const RuntimeSettings &settings)
 {
     std::vector<std::string> switches;
-    const auto addIf = [&switches](bool condition, const char *name) {
-        if (condition)
-            switches.emplace_back(name);
-    };
-    // The system's Flash plug-in is used, so no plug-in path or version is passed.
-    addIf(settings.flashEnabled, "--enable-accelerated-plugins");
-    addIf(settings.flashEnabled, "--enable-system-flash");
-    addIf(settings.flashEnabled && settings.enableGpu, "--enable-gpu-plugin");
-    addIf(settings.enableSpellingService, "--enable-spelling-service=1");
-    addIf(settings.enableMediaStream, "--enable-media-stream=1");
-    addIf(settings.enableSpeechInput, "--enable-speech-input=1");
-    addIf(!settings.enableGpu, "--disable-gpu");
-    addIf(!settings.enableGpu, "--disable-gpu-compositing");
-    addIf(settings.smoothScrolling, "--enable-smooth-scrolling");
-    addIf(settings.disableGpuCache, "--disable-gpu-shader-disk-cache");
-    addIf(settings.disableSafeBrowsing, "--safebrowsing-disable-auto-update");
-    addIf(settings.muteAudio, "--mute-audio");
-    addIf(settings.fastUnload, "--enable-fast-unload");
+    for (const auto &hookSwitch : HookSwitches)
+        if (hookSwitch.wanted(settings))
+            switches.emplace_back(hookSwitch.name);
     return switches;
 }
 

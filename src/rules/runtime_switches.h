@@ -8,7 +8,9 @@
 namespace rules {
 
 // The browser runtime's settings. The defaults shown are the runtime's own; the program writes the
-// first eleven (programRuntimeSettings) and relies on the defaults of the rest.
+// first eleven (programRuntimeSettings) and relies on the defaults of the rest, which decide
+// switches only (see the table in runtime_switches.cpp, which also names what Qt WebEngine cannot
+// apply).
 struct RuntimeSettings {
     bool flashEnabled = true;
     bool fastUnload = false;
@@ -30,16 +32,10 @@ struct RuntimeSettings {
     bool disableGpuCache = false;
     bool disableSafeBrowsing = false;
     bool muteAudio = false;
-    bool persistSessionCookies = false;
-    bool persistUserPreferences = false;
-    bool commandLineArgsDisabled = false;
-    bool ignoreCertificateErrors = false;
-    int remoteDebuggingPort = 0;
 };
 
 // The values the program writes, in the order it writes them. Folders are relative to the working
-// folder, but the locale folder to the program's. flashEnabled and fastUnload only add switches,
-// which Qt WebEngine ignores: it has no Flash and no fast unload.
+// folder, but the locale folder to the program's.
 inline RuntimeSettings programRuntimeSettings()
 {
     return {

@@ -54,8 +54,8 @@ std::string keywordProblem(std::string_view address)
 {
     const std::u16string wide(address.begin(), address.end());  // ASCII by now
     for (const bool signedIn : {false, true}) {
-        bool islogin = signedIn;
-        if (watchNavigation(islogin, wide) != NavigationOutcome::Nothing)
+        bool state = signedIn;
+        if (watchNavigation(state, wide) != NavigationOutcome::Nothing)
             return std::string("contains \"") + (signedIn ? "qrlogin" : "evaluation") +
                    "\" (in some letter case), which the program watches addresses for";
     }

@@ -2,7 +2,6 @@
 # service address (cmake/ServiceAddress.cmake) and the fuzz targets (fuzz/) all build from.
 set(KELVORA_RULES_SOURCES
   backoff.cpp
-  browser_creation.cpp
   command_line.cpp
   load_failure.cpp
   locale_folder.cpp

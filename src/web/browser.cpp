@@ -20,7 +20,7 @@ bool Browser::create(const QUrl &startPage)
     try {
         auto *view = new QWebEngineView(host_);
         view->setPage(new BrowserPage(runtime_.profile(), view, *this));
-        AttachPrinting(view);
+        attachPrinting(view);
         connect(view, &QWebEngineView::loadFinished, this, &Browser::loadFinished);
         host_->setView(view);
         runtime_.trackBrowser(view);
@@ -44,7 +44,7 @@ QWebEnginePage *Browser::createPopup()
     view->setAttribute(Qt::WA_DeleteOnClose);
     auto *page = new BrowserPage(runtime_.profile(), view, *this);
     view->setPage(page);
-    AttachPrinting(view);
+    attachPrinting(view);
     connect(page, &QWebEnginePage::windowCloseRequested, view, &QWidget::close);
     connect(page, &QWebEnginePage::titleChanged, view, &QWidget::setWindowTitle);
     view->resize(800, 600);

@@ -43,7 +43,7 @@ private:
 
 } // namespace
 
-void AttachPrinting(QWebEngineView *view)
+void attachPrinting(QWebEngineView *view)
 {
     new PagePrinting(view);
 }

@@ -4,4 +4,4 @@
 
 class QWebEngineView;
 
-void AttachPrinting(QWebEngineView *view);
+void attachPrinting(QWebEngineView *view);

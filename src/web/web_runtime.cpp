@@ -91,7 +91,7 @@ WebEngineRuntime::~WebEngineRuntime()
 
 std::optional<std::string> WebEngineRuntime::checkFiles() const
 {
-    const rules::CheckResult check = rules::checkRuntimeFiles(runtime_distribution::Files(), programFolder_,
+    const rules::CheckResult check = rules::checkRuntimeFiles(runtimeDistribution(), programFolder_,
                                                               settings_.localesDirPath, qWebEngineVersion());
     if (check.failure == rules::CheckFailure::None)
         return std::nullopt;

@@ -1,4 +1,4 @@
-// Exceptions escaping event handlers go to the installed handler, never to the user, and the loop goes on.
+// Exceptions escaping event handlers are dropped, never shown to the user, and the loop goes on.
 #include "desktop/exception_policy.h"
 #include "desktop/gui_application.h"
 
@@ -6,21 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
-#include <string>
-#include <vector>
 
 namespace {
-
-struct Handled {
-    std::vector<std::string> messages;
-    ExceptionHook hook{[this](QObject *, std::exception_ptr e) {
-        try {
-            std::rethrow_exception(e);
-        } catch (const std::exception &error) {
-            messages.push_back(error.what());
-        }
-    }};
-};
 
 void runLoopFor(int milliseconds)
 {
@@ -32,58 +19,35 @@ void runLoopFor(int milliseconds)
 
 TEST(ExceptionPolicy, TimerHandlerThrowsAndKeepsTicking)
 {
-    Handled handled;
     QTimer timer;
     int ticks = 0;
     QObject::connect(&timer, &QTimer::timeout, [&] {
         ++ticks;
-        throw std::runtime_error("tick " + std::to_string(ticks));
+        throw std::runtime_error("tick");
     });
     timer.start(20);
     runLoopFor(150);
-    ASSERT_GE(ticks, 3);
-    EXPECT_EQ(handled.messages.size(), static_cast<size_t>(ticks));
-    EXPECT_EQ(handled.messages.front(), "tick 1");
+    EXPECT_GE(ticks, 3);
 }
 
-TEST(ExceptionPolicy, SilentAbortIsNeverHandedOn)
+TEST(ExceptionPolicy, ThrownExceptionsOfAnyKindAreDroppedAndTheLoopGoesOn)
 {
-    Handled handled;
     bool after = false;
-    QTimer::singleShot(0, qApp, [] { throw SilentAbort(); });
+    QTimer::singleShot(0, qApp, [] { throw std::runtime_error("nobody listens"); });
+    QTimer::singleShot(0, qApp, [] { throw 42; });
     QTimer::singleShot(10, qApp, [&] { after = true; });
     runLoopFor(50);
-    EXPECT_TRUE(handled.messages.empty());
     EXPECT_TRUE(after);
 }
 
 TEST(ExceptionPolicy, GuardedHandlerThrowsAndTheCallerGoesOn)
 {
-    Handled handled;
-    bool after = false;
-    guarded(nullptr, [] { throw std::logic_error("create"); });
-    after = true;
-    EXPECT_TRUE(after);
-    EXPECT_EQ(handled.messages, std::vector<std::string>{"create"});
-}
-
-TEST(ExceptionPolicy, FailingHandlerDoesNotEndTheLoop)
-{
-    ExceptionHook hook([](QObject *, std::exception_ptr) { throw std::runtime_error("handler"); });
-    bool after = false;
-    QTimer::singleShot(0, qApp, [] { throw std::runtime_error("first"); });
-    QTimer::singleShot(10, qApp, [&] { after = true; });
-    runLoopFor(50);
-    EXPECT_TRUE(after);
-}
-
-TEST(ExceptionPolicy, WithoutAHandlerExceptionsAreDropped)
-{
-    bool after = false;
-    QTimer::singleShot(0, qApp, [] { throw std::runtime_error("nobody listens"); });
-    QTimer::singleShot(10, qApp, [&] { after = true; });
-    runLoopFor(50);
-    EXPECT_TRUE(after);
+    int ran = 0;
+    EXPECT_NO_THROW(guarded(nullptr, [&] {
+        ++ran;
+        throw std::logic_error("create");
+    }));
+    EXPECT_EQ(ran, 1);
 }
 
 int main(int argc, char **argv)

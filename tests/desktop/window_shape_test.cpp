@@ -23,7 +23,7 @@ QRegion shapeOver(const QColor &background)
     window.setPalette(palette);
     window.setAutoFillBackground(true);
     (new Centre(&window))->setGeometry(16, 16, 32, 32);
-    return withoutKeyColour(roundedRectRegion(0, 0, 64, 64, 10, 10), &window, Qt::black);
+    return withoutKeyColour(roundedRectRegion(QRect(0, 0, 64, 64), 5, 5), &window, Qt::black);
 }
 
 }  // namespace

@@ -18,8 +18,8 @@ DOCKED = dict(x=1888, y=520)
 ON_TAB = (1900, 550)  # inside the docked tab, and inside the slid-out tab too
 AWAY = (200, 200)
 TICK = 1.5  # the tab monitor's 500 ms, with room for a slow machine
-HANDLERS = ["MainWindow.onCreated", "MainWindow.onShown", "MainWindow.onCloseQuery", "MainWindow.retryBrowserCreation",
-            "MainWindow.onNavigation", "RestoreTab.onCreated", "RestoreTab.onClick",
+HANDLERS = ["MainWindow.onShown", "MainWindow.mayClose", "MainWindow.retryBrowserCreation",
+            "MainWindow.onNavigation", "RestoreTab.roundAndDock", "RestoreTab.onClick",
             "RestoreTab.onPointerEnter", "RestoreTab.onPointerMove", "RestoreTab.onPointerLeave",
             "RestoreTab.onMonitorTick"]
 
@@ -115,13 +115,6 @@ class FaultTest(KelvoraTestCase):
 
     # --- one program per handler ---
 
-    def test_main_window_created(self):
-        self.start_with_fault("MainWindow.onCreated")
-        self.wait_login_page()
-        self.wait_thrown("MainWindow.onCreated")
-        self.assert_no_dialog()
-        self.works()
-
     def test_main_window_shown(self):
         # The handler that creates the browser fails, so there is no page; the windows still work.
         self.start_with_fault("MainWindow.onShown")
@@ -141,11 +134,24 @@ class FaultTest(KelvoraTestCase):
         self.wait_login_page()  # the next tick retried, and the browser came
         self.works()
 
+    def test_browser_asked_for_until_accepted_then_never_again(self):
+        # Refused, as while the runtime starts: asked for again and again; once accepted, no more.
+        self.start_with_fault("CreateBrowser")
+        self.wait_thrown("CreateBrowser", times=3)
+        self.clear_faults()
+        self.wait_login_page()
+        (self.program.workdir / "faults" / "CreateBrowser").touch()
+        refusals = self.program.stderr().count("injected fault CreateBrowser\n")
+        self.xdotool("sleep", "2.5")  # more than two retry intervals
+        self.assertEqual(self.program.stderr().count("injected fault CreateBrowser\n"), refusals)
+        self.clear_faults()
+        self.works()
+
     def test_main_window_close_query(self):
-        self.start_with_fault("MainWindow.onCloseQuery")
+        self.start_with_fault("MainWindow.mayClose")
         self.wait_login_page()
         self.program.close(self.main())
-        self.wait_thrown("MainWindow.onCloseQuery")
+        self.wait_thrown("MainWindow.mayClose")
         self.assert_no_dialog()
         # A close query that failed has not agreed: the window stays open and the program runs on.
         self.xdotool("sleep", str(TICK))
@@ -169,9 +175,9 @@ class FaultTest(KelvoraTestCase):
         self.assert_no_dialog()
 
     def test_tab_created(self):
-        self.start_with_fault("RestoreTab.onCreated")
+        self.start_with_fault("RestoreTab.roundAndDock")
         self.wait_login_page()
-        self.wait_thrown("RestoreTab.onCreated")
+        self.wait_thrown("RestoreTab.roundAndDock")
         self.assert_no_dialog()
         self.works()
 

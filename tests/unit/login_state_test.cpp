@@ -19,9 +19,9 @@ struct Navigation {
 
 void expectNavigation(const Navigation &n)
 {
-    bool islogin = n.loggedInBefore;
-    EXPECT_EQ(watchNavigation(islogin, n.address), n.outcome);
-    EXPECT_EQ(islogin, n.loggedInAfter);
+    bool signedIn = n.loggedInBefore;
+    EXPECT_EQ(watchNavigation(signedIn, n.address), n.outcome);
+    EXPECT_EQ(signedIn, n.loggedInAfter);
 }
 
 // For failure traces: non-ASCII units show as '?'.
@@ -100,19 +100,19 @@ TEST(LoginState, StateTableEdgeCases)
 
 TEST(LoginState, LoginPageBeforeSignInNeverMinimises)
 {
-    bool islogin = false;
+    bool signedIn = false;
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(watchNavigation(islogin, u"https://a.test/uiClassRoom/qrLogin"), NavigationOutcome::Nothing);
-    EXPECT_FALSE(islogin);
+        EXPECT_EQ(watchNavigation(signedIn, u"https://a.test/uiClassRoom/qrLogin"), NavigationOutcome::Nothing);
+    EXPECT_FALSE(signedIn);
 }
 
 TEST(LoginState, KeywordAtTheEndOfAVeryLongAddress)
 {
     const std::u16string prefix = u"https://a.test/?q=" + std::u16string(2 * 1024 * 1024, u'x');
-    bool islogin = false;
-    EXPECT_EQ(watchNavigation(islogin, prefix + u"Evaluatio"), NavigationOutcome::Nothing);
-    EXPECT_EQ(watchNavigation(islogin, prefix + u"Evaluation"), NavigationOutcome::SignedIn);
-    EXPECT_EQ(watchNavigation(islogin, prefix + u"qrLogin"), NavigationOutcome::Minimise);
+    bool signedIn = false;
+    EXPECT_EQ(watchNavigation(signedIn, prefix + u"Evaluatio"), NavigationOutcome::Nothing);
+    EXPECT_EQ(watchNavigation(signedIn, prefix + u"Evaluation"), NavigationOutcome::SignedIn);
+    EXPECT_EQ(watchNavigation(signedIn, prefix + u"qrLogin"), NavigationOutcome::Minimise);
 }
 
 TEST(LoginState, WholeRunWithTwoSignOuts)
@@ -125,10 +125,10 @@ TEST(LoginState, WholeRunWithTwoSignOuts)
         {u"http://classroom.kelvora.test/uiClassRoom/evaluation/list", NavigationOutcome::Nothing},
         {u"http://classroom.kelvora.test/uiClassRoom/qrLogin?expired=1", NavigationOutcome::Minimise},
     };
-    bool islogin = false;
+    bool signedIn = false;
     for (const auto &[address, outcome] : run) {
         SCOPED_TRACE(printable(address));
-        EXPECT_EQ(watchNavigation(islogin, address), outcome);
+        EXPECT_EQ(watchNavigation(signedIn, address), outcome);
     }
-    EXPECT_TRUE(islogin);
+    EXPECT_TRUE(signedIn);
 }
