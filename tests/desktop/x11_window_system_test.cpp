@@ -5,8 +5,7 @@
 #include "desktop/x11_property_cache.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QThread>
+#include <QTest>
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -93,18 +92,10 @@ private:
 };
 
 // Lets the program's event loop take in the server's events until `done` holds, for five seconds
-// at most.
+// at most (QTest::qWaitFor's default).
 bool eventually(const std::function<bool()> &done)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > 5000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
+    return QTest::qWaitFor(done);
 }
 
 // Requests the program's connection has sent so far.

@@ -4,11 +4,10 @@
 // by KELVORA_CHECK_REPORT, for runs where standard output is lost (a Start-menu shortcut).
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRegion>
 #include <QScreen>
-#include <QThread>
+#include <QTest>
 #include <QWidget>
 #include <QWindow>
 
@@ -45,15 +44,7 @@ void note(const char *what, const QString &seen)
 // Window state changes reach Windows through the event loop; give them a few seconds.
 bool waitUntil(const std::function<bool()> &condition)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > 10000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-    return true;
+    return QTest::qWaitFor(condition, 10000);
 }
 
 QString hex(LONG_PTR value) { return QStringLiteral("0x%1").arg(quint64(value), 8, 16, QLatin1Char('0')); }
