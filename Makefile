@@ -6,17 +6,22 @@ JOBS ?= $(shell nproc)
 PYTHON := /usr/bin/python3
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build test run bench package fuzz soak windows clean
+.PHONY: all deps test-deps build test run bench package fuzz soak windows clean
 all: build
 
 deps:
 	@scripts/install-deps.sh
 
+test-deps:
+	@scripts/install-deps.sh test
+
 build: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build $(BUILD) -j$(JOBS)
 
-test: build
+# The tests' packages first, so that apt-get runs once at a time.
+test: test-deps
+	@$(MAKE) --no-print-directory build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
 run: build
@@ -28,7 +33,7 @@ bench: build
 	$(PYTHON) bench/startup.py --bin $(BUILD)/bin/kelvora
 	$(PYTHON) bench/leftovers.py --bin $(BUILD)/bin/kelvora $(if $(BEFORE),--before $(BEFORE))
 
-fuzz: deps
+fuzz: test-deps
 	FUZZ_BUILD=$(BUILD)/fuzz fuzz/run.sh $(FUZZ_SECONDS)
 
 soak: build

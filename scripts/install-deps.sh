@@ -1,34 +1,42 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing need; quick when all are there.
+# Installs the Debian packages that building and running need, and with an argument those of the
+# tests, of `make windows` or of the benchmarks; quick when all are there.
 set -euo pipefail
 
+# Building and running (`make build`, `make run`): with no argument.
 packages=(
   # build
   g++ make cmake pkg-config libgtest-dev googletest
   qt6-base-dev qt6-base-private-dev qt6-svg-dev qt6-declarative-dev
   qt6-webengine-dev qt6-webengine-private-dev libqt6webenginecore6-bin
   qml6-module-qtwebengine qml6-module-qtwebengine-controlsdelegates
-  libxkbcommon-dev libxcb1-dev libxcb-shape0-dev
-  # fuzzing: clang, and libFuzzer with the sanitizer runtimes (only a recommendation of clang)
-  clang libclang-rt-14-dev
-  # run and test: a real X server, window manager and the tools that drive them
-  xvfb xauth openbox xdotool x11-utils wmctrl imagemagick python3 fonts-dejavu-core
-  # the window managers of the common desktops, GNOME's Wayland session, a panel, RandR and X resources
-  xfwm4 kwin-x11 mutter marco mate-settings-daemon-common xwayland tint2 x11-xserver-utils
-  # Qt's Wayland platform, as a GNOME machine may have it: the program must stay on X11 all the same
-  qt6-wayland
-  # the service speaks Chinese
-  fonts-wqy-microhei
-  desktop-file-utils
-  # the Debian package: build, lint and check it
-  dpkg-dev file lintian devscripts appstream
+  libxkbcommon-dev libxcb1-dev libxcb-shape0-dev libnss3-dev libfontconfig-dev
+  # run: the system's certificate authorities for NSS, and the service speaks Chinese
+  p11-kit-modules ca-certificates fonts-wqy-microhei
+  # run without a display: a real X server, window manager and panel, and the tools that drive them
+  xvfb xauth openbox tint2 dbus-daemon xdotool x11-utils x11-xserver-utils wmctrl imagemagick
+  python3 fonts-dejavu-core
 )
 case "${1:-}" in
+  # `make test`: what only the tests need
+  test) packages+=(
+    # fuzzing: clang, and libFuzzer with the sanitizer runtimes (only a recommendation of clang)
+    clang libclang-rt-14-dev
+    # the window managers of the common desktops, GNOME's Wayland session
+    xfwm4 kwin-x11 mutter marco mate-settings-daemon-common xwayland
+    # Qt's Wayland platform, as a GNOME machine may have it: the program must stay on X11 all the same
+    qt6-wayland
+    desktop-file-utils
+    # the Debian package: build, lint and check it; a school's certificate authority made for a test
+    dpkg-dev file lintian devscripts appstream openssl
+  ) ;;
   # `make windows` only: the cross compiler, ninja for the Qt build, wine and NSIS
   windows) packages+=(g++-mingw-w64-x86-64-posix ninja-build wine wine64 nsis) ;;
   # `make bench` and `make soak` only: Debian's chromium, which the start-up benchmark compares
   # against, and gdb, through which the soak asks the allocator; never the tests
   bench) packages+=(chromium gdb) ;;
+  "") ;;
+  *) echo "usage: $0 [test|windows|bench]" >&2; exit 2 ;;
 esac
 
 # One query for all: packages dpkg has never heard of are missing too.
