@@ -47,6 +47,11 @@ foreach(owner ${owners})
   list(APPEND depends "${owner} (>= ${version}~)" "${owner} (<< ${next_version}~)")
 endforeach()
 list(APPEND depends "debconf (>= 0.5) | debconf-2.0")
+# NSS reads the system's certificate authorities through p11-kit's trust module (KELVORA_SYSTEM_TRUST_MODULE).
+list(APPEND depends "p11-kit-modules" "ca-certificates")
+# The service's pages and the runtime's error pages are Chinese: without a font that has the
+# characters, each is a box. A small one first; any of the others does as well.
+list(APPEND depends "fonts-wqy-microhei | fonts-noto-cjk | fonts-wqy-zenhei | fonts-arphic-uming")
 list(JOIN depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 
 # debconf asks for the service's address and for autostart; postinst keeps the settings file.

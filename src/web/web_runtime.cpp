@@ -4,6 +4,7 @@
 #include "rules/locale_folder.h"
 #include "rules/prestart_check.h"
 #include "web/runtime_distribution.h"
+#include "web/system_trust.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,7 +14,10 @@
 #include <QtWebEngineCore/private/qtwebenginecoreglobal_p.h>
 #include <qtwebenginecoreglobal.h>
 
+#include <fontconfig/fontconfig.h>
+
 #include <cfenv>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <unistd.h>
@@ -112,6 +116,10 @@ int WebEngineRuntime::runSubprocess(int argc, char **argv)
     }
     prepareEnvironment();
     qInstallMessageHandler(dropRuntimeMessages);
+    // The zygote's children run where the font configuration cannot be read: they inherit it loaded.
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--type=zygote") == 0)
+            FcInit();
     std::vector<std::string> args(argv, argv + argc);
     for (const std::string &sw : rules::runtimeSwitches(settings_, rules::ProcessRole::Subprocess))
         args.push_back(sw);
@@ -151,6 +159,9 @@ bool WebEngineRuntime::prepareBrowserProcess(int argc, char **argv)
     // show: Qt Quick's software renderer does that without OpenGL, which would cost the start a
     // driver and shader compiler and the process several window-sized buffers.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    // Certificates are checked in this process, with NSS. Reading the system's store takes some tens
+    // of milliseconds, spent beside the application object's start; the environment is set by now.
+    systemTrust_ = std::async(std::launch::async, trustSystemCertificates, std::string(KELVORA_SYSTEM_TRUST_MODULE));
     return true;
 }
 
@@ -170,6 +181,9 @@ void WebEngineRuntime::prepareEnvironment() const
 
 void WebEngineRuntime::start()
 {
+    // Before the profile: with it the runtime starts, and may connect.
+    if (const std::string problem = systemTrust_.valid() ? systemTrust_.get() : std::string(); !problem.empty())
+        std::cerr << "kelvora: only NSS's own certificate authorities are trusted: " << problem << std::endl;
 
     const QString userData = settings_.userDataPath.empty() ? QString() : absoluteFromWorkingFolder(settings_.userDataPath);
     profile_ = createProfileIn(userData);

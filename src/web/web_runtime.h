@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,6 +62,7 @@ private:
     std::string executable_;
     std::string programFolder_;  // with a trailing '/'
     std::atomic<bool> ready_{false};
+    std::future<std::string> systemTrust_;  // what went wrong in trusting the system's authorities
     QWebEngineProfile *profile_ = nullptr;
     std::vector<QPointer<QWidget>> browsers_;
     std::vector<std::string> arguments_;
