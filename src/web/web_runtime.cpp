@@ -90,6 +90,8 @@ WebEngineRuntime::WebEngineRuntime(const rules::RuntimeSettings &settings)
 
 WebEngineRuntime::~WebEngineRuntime()
 {
+    if (systemTrust_.joinable())
+        systemTrust_.join();
     shutdown();
 }
 
@@ -99,7 +101,7 @@ std::optional<std::string> WebEngineRuntime::checkFiles() const
                                                               settings_.localesDirPath, qWebEngineVersion());
     if (check.failure == rules::CheckFailure::None)
         return std::nullopt;
-    return check.message;
+    return check.message + "\n\n" + rules::repairAdvice(runtime_distribution::Packages);
 }
 
 int WebEngineRuntime::runSubprocess(int argc, char **argv)
@@ -161,7 +163,7 @@ bool WebEngineRuntime::prepareBrowserProcess(int argc, char **argv)
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     // Certificates are checked in this process, with NSS. Reading the system's store takes some tens
     // of milliseconds, spent beside the application object's start; the environment is set by now.
-    systemTrust_ = std::async(std::launch::async, trustSystemCertificates, std::string(KELVORA_SYSTEM_TRUST_MODULE));
+    systemTrust_ = std::thread([this] { systemTrustProblem_ = trustSystemCertificates(KELVORA_SYSTEM_TRUST_MODULE); });
     return true;
 }
 
@@ -182,8 +184,10 @@ void WebEngineRuntime::prepareEnvironment() const
 void WebEngineRuntime::start()
 {
     // Before the profile: with it the runtime starts, and may connect.
-    if (const std::string problem = systemTrust_.valid() ? systemTrust_.get() : std::string(); !problem.empty())
-        std::cerr << "kelvora: only NSS's own certificate authorities are trusted: " << problem << std::endl;
+    if (systemTrust_.joinable())
+        systemTrust_.join();
+    if (!systemTrustProblem_.empty())
+        std::cerr << "kelvora: only NSS's own certificate authorities are trusted: " << systemTrustProblem_ << std::endl;
 
     const QString userData = settings_.userDataPath.empty() ? QString() : absoluteFromWorkingFolder(settings_.userDataPath);
     profile_ = createProfileIn(userData);

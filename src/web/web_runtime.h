@@ -9,7 +9,7 @@
 #include <QWidget>
 
 #include <atomic>
-#include <future>
+#include <thread>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,7 +62,9 @@ private:
     std::string executable_;
     std::string programFolder_;  // with a trailing '/'
     std::atomic<bool> ready_{false};
-    std::future<std::string> systemTrust_;  // what went wrong in trusting the system's authorities
+    // Trusts the system's certificate authorities, from the browser process's preparation to its start.
+    std::thread systemTrust_;
+    std::string systemTrustProblem_;
     QWebEngineProfile *profile_ = nullptr;
     std::vector<QPointer<QWidget>> browsers_;
     std::vector<std::string> arguments_;

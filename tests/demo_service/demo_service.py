@@ -9,7 +9,9 @@ Control side (/control/...): mark the code scanned, queue navigations, pop-ups a
 close the connections of a path's next requests unanswered, list the recorded requests and the
 values a signed-in page stored in the browser, reset.
 
-Usage: demo_service.py [--port N]   (0 picks a free port; the first stdout line is "PORT <n>")
+Usage: demo_service.py [--port N] [--certificate PEM]
+(0 picks a free port; the first stdout line is "PORT <n>"; with a certificate and its key in one PEM
+file it speaks HTTPS, and /control/handshakes lists the TLS handshakes that failed)
 """
 
 import argparse
@@ -17,6 +19,7 @@ import html
 import json
 import random
 import secrets
+import ssl
 import sys
 import threading
 import time
@@ -150,6 +153,7 @@ class State:
         # Per path, how many of its next requests get their connection closed unanswered.
         self.drops = {}
         self.secrets = []
+        self.handshakes = []  # failed TLS handshakes: time and reason
 
     def queue(self, page_name, command):
         with self.lock:
@@ -324,6 +328,11 @@ class Handler(BaseHTTPRequestHandler):
             entries = list(self.state.requests)
         self.send_json(entries)
 
+    def get_handshakes(self, query):
+        with self.state.lock:
+            entries = list(self.state.handshakes)
+        self.send_json(entries)
+
     def get_secrets(self, query):
         with self.state.lock:
             values = list(self.state.secrets)
@@ -348,6 +357,7 @@ GET_ROUTES = {
     "/api/loaded": Handler.get_loaded,
     "/control/requests": Handler.get_requests,
     "/control/secrets": Handler.get_secrets,
+    "/control/handshakes": Handler.get_handshakes,
 }
 
 POST_ROUTES = {
@@ -363,6 +373,18 @@ POST_ROUTES = {
 
 class Server(ThreadingHTTPServer):
     daemon_threads = True
+    tls = None  # an ssl.SSLContext for HTTPS
+
+    def finish_request(self, request, client_address):
+        # The handshake in the connection's own thread, where a failed one is recorded.
+        if self.tls:
+            try:
+                request = self.tls.wrap_socket(request, server_side=True)
+            except (ssl.SSLError, OSError) as e:
+                with Handler.state.lock:
+                    Handler.state.handshakes.append({"t": time.time(), "reason": str(e)})
+                return
+        super().finish_request(request, client_address)
 
     def handle_error(self, request, client_address):
         # A page that navigates away drops its pending poll; that is no fault of the service.
@@ -370,11 +392,14 @@ class Server(ThreadingHTTPServer):
             super().handle_error(request, client_address)
 
 
-def serve(port, quiet=False):
+def serve(port, quiet=False, certificate=None):
     global QUIET
     QUIET = quiet
     Handler.state = State()
     server = Server(("127.0.0.1", port), Handler)
+    if certificate:
+        server.tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        server.tls.load_cert_chain(certificate)
     print(f"PORT {server.server_address[1]}", flush=True)
     try:
         server.serve_forever()
@@ -389,8 +414,9 @@ def main():
     parser.add_argument("--port", type=int, default=0, help="port on 127.0.0.1; 0 picks one")
     parser.add_argument("--quiet", action="store_true",
                         help="pages only report their load and then idle: no polling (for benchmarks)")
+    parser.add_argument("--certificate", help="PEM file with the certificate and its key: HTTPS")
     args = parser.parse_args()
-    serve(args.port, args.quiet)
+    serve(args.port, args.quiet, args.certificate)
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@ what it recorded of the program's requests."""
 
 import json
 import select
+import ssl
 import subprocess
 import sys
 import urllib.parse
@@ -18,15 +19,19 @@ DEMO_SERVICE = Path(__file__).resolve().parents[1] / "demo_service" / "demo_serv
 class DemoService(Started):
     """The demo service as a separate process on 127.0.0.1, with its control calls."""
 
-    def __init__(self, port=0, quiet=False):
+    def __init__(self, port=0, quiet=False, authority=None):
+        """`authority` (a TestAuthority) makes it speak HTTPS with a certificate that authority
+        gave for the service's host and 127.0.0.1; the control calls trust that authority."""
         self.proc = None
-        self.start_or_stop(self._start, port, quiet)
-        self.base = f"http://127.0.0.1:{self.port}"
+        self.tls = authority.client_context() if authority else None
+        self.start_or_stop(self._start, port, quiet,
+                           ["--certificate", str(authority.service_pem)] if authority else [])
+        self.base = f"{'https' if authority else 'http'}://127.0.0.1:{self.port}"
 
-    def _start(self, port, quiet):
+    def _start(self, port, quiet, tls):
         # stderr stays the caller's, so a fault in the service shows in the test's output.
         self.proc = subprocess.Popen([sys.executable, str(DEMO_SERVICE), "--port", str(port),
-                                      *(["--quiet"] if quiet else [])],
+                                      *(["--quiet"] if quiet else []), *tls],
                                      stdout=subprocess.PIPE, text=True)
         line = self._first_line(10)
         if not line.startswith("PORT "):
@@ -42,11 +47,15 @@ class DemoService(Started):
         if query:
             url += "?" + urllib.parse.urlencode(query)
         request = urllib.request.Request(url, method=method, data=b"" if method == "POST" else None)
-        with urllib.request.urlopen(request, timeout=10) as response:
+        with urllib.request.urlopen(request, timeout=10, context=self.tls) as response:
             return json.loads(response.read() or b"null")
 
     def requests(self):
         return self._call("GET", "/control/requests")
+
+    def failed_handshakes(self):
+        """The TLS handshakes that failed, each with its time and reason."""
+        return self._call("GET", "/control/handshakes")
 
     def secrets(self):
         """The values the signed-in pages stored in the browser: cookies and a storage item."""

@@ -7,6 +7,7 @@ a fresh Debian 12 that `mmdebstrap --variant=minbase --skip=cleanup/apt/lists bo
 (apt then fetches the package's dependencies)."""
 
 import configparser
+import contextlib
 import fcntl
 import os
 import pwd
@@ -22,10 +23,11 @@ import urllib.parse
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "kit"))
+from authority import TestAuthority  # noqa: E402
 from demo_client import DemoService, header, request_path  # noqa: E402
 from desktop_sessions import XSession  # noqa: E402
 from program import Kelvora  # noqa: E402
-from waiting import WaitTimeout  # noqa: E402
+from waiting import WaitTimeout, wait_until  # noqa: E402
 
 from package import package_file, paths  # noqa: E402
 
@@ -338,13 +340,47 @@ class InstallTest(unittest.TestCase):
         self.assertEqual(self.root.read(SETTINGS),
                          b"# Mine\nServiceBaseAddress=https://other.school.test:8443\n")
 
-    def start_and_close(self, command, address):
-        """Starts `command` as a user, with the service's host on the demo service; returns the
-        login page's load report once the window is up, and closes the window."""
+    def test_school_authority_is_trusted_once_in_the_system_store(self):
+        host = "review.school.test"
+        folder = Path(tempfile.mkdtemp(prefix="kelvora-ca-"))
+        self.addCleanup(shutil.rmtree, folder)
+        authority = TestAuthority(folder, host)
+        self.root.preseed(service_address=f"https://{host}")
+        done = self.install()
+        self.assertEqual(done.returncode, 0, done.stdout[-3000:] + done.stderr[-3000:])
+        command = menu_command(self.root.path(DESKTOP_ENTRY))
+
+        with DemoService(authority=authority) as service:
+            # An authority the system does not know: the certificate is refused.
+            session = UserSession()
+            self.addCleanup(session.remove)
+            with XSession() as x:
+                program = MenuStart(self.root.root, command, session, host, x, service,
+                                    workdir=session.base)
+                self.addCleanup(program.stop)
+                wid = program.wait_for_window(timeout=40)
+                refused = wait_until(service.failed_handshakes, 20,
+                                     message="the program refusing the certificate")
+                self.assertRegex(refused[0]["reason"], "CERTIFICATE_UNKNOWN|UNKNOWN_CA")
+                self.assertEqual(service.requests(), [])
+                program.close(wid)
+                self.assertEqual(program.wait_exit(15), 0, program.output_tail())
+
+            # Installed the Debian way, it is trusted at the next start, with no further step.
+            shutil.copy(authority.certificate,
+                        self.root.path("/usr/local/share/ca-certificates/school-ca.crt"))
+            self.root.run("update-ca-certificates")
+            page = self.start_and_close(command, f"https://{host}", service)
+            self.assertEqual(header(page, "Host"), host)
+
+    def start_and_close(self, command, address, service=None):
+        """Starts `command` as a user, with the service's host on the demo service (`service`, or
+        one of its own); returns the login page's load report once the window is up, and closes
+        the window."""
         session = UserSession()
         self.addCleanup(session.remove)
         home = session.home
-        with XSession() as x, DemoService() as service:
+        with XSession() as x, (contextlib.nullcontext(service) if service else DemoService()) as service:
             program = MenuStart(self.root.root, command, session,
                                 urllib.parse.urlsplit(address).hostname, x, service,
                                 workdir=session.base)
@@ -360,6 +396,11 @@ class InstallTest(unittest.TestCase):
 
             per_user = home / ".local/share/kelvora"
             self.assertTrue((per_user / "cef").is_dir(), program.output_tail())
+            # The runtime makes the folder of the user's NSS database, and leaves it empty.
+            nss_database = home / ".pki/nssdb"
+            if nss_database.is_dir() and not any(nss_database.iterdir()):
+                nss_database.rmdir()
+                nss_database.parent.rmdir()
             self.assertEqual(sorted(p.name for p in home.iterdir()), [".local"])
             strays = [str(p) for p in home.rglob("cef") if not p.is_relative_to(per_user)]
             self.assertEqual(strays, [])
