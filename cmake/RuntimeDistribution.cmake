@@ -19,6 +19,25 @@ endif()
 set(KELVORA_RUNTIME_RESOURCE_FILES_LIST ${_resource_files})
 set(KELVORA_RUNTIME_LOCALE_FILES_LIST ${_locale_files})
 
+# The Debian packages that own those files here (none where dpkg knows nothing of them): the
+# package's dependencies, and what the pre-start messages tell an administrator to reinstall.
+list(GET _resource_files 0 _resource_file)
+list(GET _locale_files 0 _locale_file)
+execute_process(
+  COMMAND dpkg-query --search
+    "${KELVORA_RUNTIME_LIBRARY_PATH}"
+    "${KELVORA_RUNTIME_RESOURCES_DIR}/${_resource_file}"
+    "${KELVORA_RUNTIME_LOCALES_DIR}/${_locale_file}"
+  OUTPUT_VARIABLE _found RESULT_VARIABLE _failed ERROR_QUIET)
+set(KELVORA_RUNTIME_PACKAGES)
+if(NOT _failed)
+  string(REGEX REPLACE "[:,][^\n]*" "" _owners "${_found}")
+  string(STRIP "${_owners}" _owners)
+  string(REPLACE "\n" ";" KELVORA_RUNTIME_PACKAGES "${_owners}")
+  list(REMOVE_DUPLICATES KELVORA_RUNTIME_PACKAGES)
+endif()
+list(JOIN KELVORA_RUNTIME_PACKAGES " " KELVORA_RUNTIME_PACKAGE_NAMES)
+
 function(_kelvora_quoted out)
   list(TRANSFORM ARGN PREPEND "\"")
   list(TRANSFORM ARGN APPEND "\"")

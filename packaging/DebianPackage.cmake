@@ -24,26 +24,14 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 # beside itself come from the packages that own them here, in the runtime's version: the program
 # refuses any other at start.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-list(GET KELVORA_RUNTIME_RESOURCE_FILES_LIST 0 resource_file)
-list(GET KELVORA_RUNTIME_LOCALE_FILES_LIST 0 locale_file)
-execute_process(
-  COMMAND dpkg-query --search
-    "${KELVORA_RUNTIME_LIBRARY_PATH}"
-    "${KELVORA_RUNTIME_RESOURCES_DIR}/${resource_file}"
-    "${KELVORA_RUNTIME_LOCALES_DIR}/${locale_file}"
-  OUTPUT_VARIABLE found RESULT_VARIABLE failed)
-if(failed)
+if(NOT KELVORA_RUNTIME_PACKAGES)
   message(FATAL_ERROR "The Qt WebEngine files that the program links in belong to no Debian package")
 endif()
 string(REGEX MATCH "^([0-9]+\\.[0-9]+)\\.([0-9]+)" version "${KELVORA_RUNTIME_VERSION}")
 math(EXPR next_patch "${CMAKE_MATCH_2} + 1")
 set(next_version "${CMAKE_MATCH_1}.${next_patch}")
-string(REGEX REPLACE "[:,][^\n]*" "" owners "${found}")
-string(STRIP "${owners}" owners)
-string(REPLACE "\n" ";" owners "${owners}")
-list(REMOVE_DUPLICATES owners)
 set(depends)
-foreach(owner ${owners})
+foreach(owner ${KELVORA_RUNTIME_PACKAGES})
   list(APPEND depends "${owner} (>= ${version}~)" "${owner} (<< ${next_version}~)")
 endforeach()
 list(APPEND depends "debconf (>= 0.5) | debconf-2.0")

@@ -17,6 +17,6 @@ void showStartupError(const std::string &message)
     char name[] = "kelvora";
     char *argv[] = {name, nullptr};
     QApplication app(argc, argv);
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), QString::fromStdString(message), QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Kelvora"), QString::fromStdString(message), QMessageBox::Ok);
     box.exec();
 }

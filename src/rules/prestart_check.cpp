@@ -92,4 +92,9 @@ std::string failureMessage(CheckFailure failure, const std::string &folder,
     return {};
 }
 
+std::string repairAdvice(const std::string &runtimePackages)
+{
+    return "To repair: sudo apt-get install --reinstall kelvora" + (runtimePackages.empty() ? "" : " " + runtimePackages);
+}
+
 }  // namespace rules

@@ -31,4 +31,8 @@ std::string wrapText(const std::string &text, std::size_t width = 50);
 std::string failureMessage(CheckFailure failure, const std::string &folder,
                            const std::string &supportedVersion = {});
 
+// The line that follows each of those messages in the program: what to reinstall to repair it, the
+// program's own package and `runtimePackages` (the runtime's, separated by spaces; may be empty).
+std::string repairAdvice(const std::string &runtimePackages);
+
 }  // namespace rules

@@ -101,7 +101,7 @@ std::optional<std::string> WebEngineRuntime::checkFiles() const
                                                               settings_.localesDirPath, qWebEngineVersion());
     if (check.failure == rules::CheckFailure::None)
         return std::nullopt;
-    return check.message + "\n\n" + rules::repairAdvice(runtime_distribution::Packages);
+    return check.message + "\n\n" + rules::repairAdvice(runtimePackages);
 }
 
 int WebEngineRuntime::runSubprocess(int argc, char **argv)

@@ -229,9 +229,12 @@ class MissingRuntimeFilesTest(KelvoraTestCase):
                 status = program.wait_exit(5)
                 self.assertNotEqual(status, 0, program.output_tail())
                 self.assertIn(heading, program.stderr())
+                self.assertRegex(program.stderr(), r"\nTo repair: sudo apt-get install --reinstall "
+                                                   r"kelvora libqt6webenginecore6\S* ")
                 # It names the folder it found from its own path, not the original's.
                 self.assertIn(f"{binary.parent}/", program.stderr())
                 self.assertTrue(boxes, "no message box was shown")
+                self.assertEqual(set(boxes.values()), {"Kelvora"}, "titled for the program")
                 self.assertEqual(mains, set(), "a main window appeared")
 
 

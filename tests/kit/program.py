@@ -178,14 +178,16 @@ class Kelvora(Started, XWindows):
 
     def answer_boxes_until_exit(self, timeout=20):
         """Presses Return in every window of the program other than a main window until it ends (or
-        `timeout` passes), as a user answering its message boxes does. Gives the boxes answered and
-        the main windows seen meanwhile."""
-        boxes, mains = set(), set()
+        `timeout` passes), as a user answering its message boxes does. Gives the boxes answered
+        ({window id: title}) and the main windows seen meanwhile."""
+        boxes, mains = {}, set()
         deadline = time.monotonic() + timeout
         while self.running() and time.monotonic() < deadline:
             mains.update(self.main_windows())
-            for wid in set(self.process_windows()) - set(self.main_windows()):
-                boxes.add(wid)
+            tree = self.process_tree()
+            titles = {wid: title for wid, pid, title in self.clients() if pid in tree}
+            for wid in set(titles) - set(self.main_windows()):
+                boxes[wid] = titles[wid]
                 self.press_return(wid)
             time.sleep(0.1)
         return boxes, mains

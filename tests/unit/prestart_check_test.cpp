@@ -149,3 +149,10 @@ TEST(PrestartMessage, WrapsAtFiftyCharacters)
     }
     EXPECT_EQ(rules::wrapText("abcdefg", 3), "abc\ndef\ng");
 }
+
+TEST(RepairAdvice, NamesTheProgramsPackageAndTheRuntimes)
+{
+    EXPECT_EQ(rules::repairAdvice("libqt6webenginecore6 libqt6webenginecore6-bin"),
+              "To repair: sudo apt-get install --reinstall kelvora libqt6webenginecore6 libqt6webenginecore6-bin");
+    EXPECT_EQ(rules::repairAdvice(""), "To repair: sudo apt-get install --reinstall kelvora");
+}
