@@ -48,6 +48,8 @@ int printVersion(const rules::ServiceAddressSetting &service)
               << (service.line > 0 ? std::string(rules::SettingsFile) + ", line " + std::to_string(service.line)
                                    : std::string("built in"))
               << ")" << std::endl;
+    if (service.address == rules::DemoServiceAddress)
+        std::cout << "Warning: " << rules::DemoAddressWarning << " in " << rules::SettingsFile << std::endl;
     return 0;
 }
 

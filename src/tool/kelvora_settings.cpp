@@ -5,6 +5,7 @@
 //   kelvora-settings address [FILE]          prints the address in use (FILE, by default the
 //                                             settings file, or the built-in address), or status 1
 //                                             with the file's error on standard error
+//   kelvora-settings demo-warning ADDRESS    prints a warning when ADDRESS is the demo's
 //   kelvora-settings set-address ADDRESS [FILE]
 //                                             sets the address in FILE, keeping its other lines,
 //                                             or writes a new FILE
@@ -74,6 +75,11 @@ int main(int argc, char **argv)
         std::cout << setting.address << std::endl;
         return 0;
     }
+    if (command == "demo-warning" && argc == 3) {
+        if (argv[2] == rules::DemoServiceAddress)
+            std::cout << rules::DemoAddressWarning << " in " << rules::SettingsFile << std::endl;
+        return 0;
+    }
     if (command == "set-address" && (argc == 3 || argc == 4)) {
         const std::string problem = rules::serviceAddressProblem(argv[2]);
         if (!problem.empty()) {
@@ -84,6 +90,7 @@ int main(int argc, char **argv)
     }
     std::cerr << "usage: kelvora-settings check-address ADDRESS\n"
                  "       kelvora-settings address [FILE]\n"
+                 "       kelvora-settings demo-warning ADDRESS\n"
                  "       kelvora-settings set-address ADDRESS [FILE]"
               << std::endl;
     return 2;

@@ -35,6 +35,7 @@ DESKTOP_ENTRY = "/usr/share/applications/kelvora.desktop"
 AUTOSTART_ENTRY = "/etc/xdg/autostart/kelvora.desktop"
 SETTINGS = "/etc/kelvora/kelvora.conf"
 BUILT_IN = os.environ.get("KELVORA_SERVICE_BASE_ADDRESS", "http://classroom.kelvora.test")
+DEMO_ADDRESS = "http://classroom.kelvora.test"
 CHROOT = shutil.which("chroot", path="/usr/sbin:/sbin:/usr/bin")
 
 
@@ -253,6 +254,11 @@ class InstallTest(unittest.TestCase):
         done = self.install()
         self.assertEqual(done.returncode, 0, done.stdout[-3000:] + done.stderr[-3000:])
         self.assertIn(f"\nServiceBaseAddress={BUILT_IN}\n", self.root.read(SETTINGS).decode())
+        if BUILT_IN == DEMO_ADDRESS:
+            # Nobody was asked: the install and the program say that the demo's address is set.
+            warning = f"built-in demo address: set ServiceBaseAddress in {SETTINGS}\n"
+            self.assertIn(f"kelvora: WARNING: {warning}", done.stdout + done.stderr)
+            self.assertIn(f"\nWarning: {warning}", self.root.run("kelvora", "--version"))
         self.assertFalse(self.root.path(AUTOSTART_ENTRY).exists(), "autostart is off by default")
 
         address = "http://edited.school.test"
@@ -407,6 +413,8 @@ class InstallTest(unittest.TestCase):
 
             program.close(wid)
             self.assertEqual(program.wait_exit(15), 0, program.output_tail())
+            # With the sandbox on, as here, the runtime's children read no files of their own.
+            self.assertNotIn("Fontconfig error", program.stderr())
         return page
 
 

@@ -52,6 +52,9 @@ class PackageTest(unittest.TestCase):
         done = run(["lintian", "--fail-on", "error", "--info", self.deb])
         print(done.stdout, end="")
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        # Mended, or overridden with the reason.
+        for tag in ("package-contains-empty-directory", "desktop-entry-lacks-keywords-entry"):
+            self.assertNotIn(tag, done.stdout)
 
     def test_program_is_hardened(self):
         # Debian 12's C start files carry no control-flow marks, so no program linked there can
@@ -94,6 +97,7 @@ class PackageTest(unittest.TestCase):
         desktop = self.valid_desktop_entry(entry)
         self.assertEqual((desktop["Name"], desktop["Icon"], desktop["Categories"]),
                          ("Kelvora", "kelvora", "Education;"))
+        self.assertIn("classroom;", desktop["Keywords"])
         self.assertNotEqual(desktop.get("Terminal", "false"), "true")
         command = desktop["Exec"].split()[0]
         self.assertTrue(os.access(self.installed(f"/usr/bin/{command}"), os.X_OK), command)
