@@ -57,7 +57,8 @@ WId activeWindowOfApplication();
 // Shows the window maximised; with no window manager to maximise it, it fills the work area.
 void showMaximised(QWidget *window);
 
-// Minimises the window (X11: iconified); with no window manager to keep it so, it is hidden.
+// Minimises the window (X11: iconified); with no window manager to keep it so, or one that has no
+// minimised state (X11: announces no _NET_WM_ACTION_MINIMIZE, as the tiling i3), it is hidden.
 void minimise(QWidget *window);
 
 // True while the window is minimised by the window system (X11: WM_STATE IconicState; Windows:

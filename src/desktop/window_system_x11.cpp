@@ -15,6 +15,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace WindowSystem {
@@ -30,6 +31,14 @@ uint32_t firstValue(X11PropertyCache &x, xcb_window_t window, const char *proper
 {
     const std::vector<uint32_t> values = x.values(window, x.atom(property));
     return values.empty() ? fallback : values[0];
+}
+
+// Whether the running window manager keeps windows minimised: it announces the minimise action.
+// A tiling one such as i3 does not, and leaves a window it is asked to iconify on the screen.
+bool windowManagerMinimises(X11PropertyCache &x)
+{
+    const std::vector<uint32_t> supported = x.values(x.root(), x.atom("_NET_SUPPORTED"));
+    return std::find(supported.begin(), supported.end(), x.atom("_NET_WM_ACTION_MINIMIZE")) != supported.end();
 }
 
 uint32_t currentDesktop(X11PropertyCache &x)
@@ -142,7 +151,8 @@ void showMaximised(QWidget *window)
 
 void minimise(QWidget *window)
 {
-    if (hasWindowManager())
+    X11PropertyCache *x = X11PropertyCache::instance();
+    if (!x || (hasWindowManager() && windowManagerMinimises(*x)))
         window->showMinimized();
     else
         window->hide();  // nobody would keep an iconified window off the screen
