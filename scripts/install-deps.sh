@@ -26,6 +26,9 @@ case "${1:-}" in
     xfwm4 kwin-x11 mutter marco mate-settings-daemon-common xwayland
     # Qt's Wayland platform, as a GNOME machine may have it: the program must stay on X11 all the same
     qt6-wayland
+    # more classroom desktops: KDE Plasma on Wayland (with python3-dbus for its screenshots),
+    # Cinnamon (muffin needs cinnamon-settings-daemon's schemas), LXQt's panel, i3; picom for openbox
+    kwin-wayland python3-dbus muffin cinnamon-settings-daemon lxqt-panel i3-wm picom
     desktop-file-utils
     # the Debian package: build, lint and check it; a school's certificate authority made for a test
     dpkg-dev file lintian devscripts appstream openssl

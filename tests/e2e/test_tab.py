@@ -1,6 +1,7 @@
 """The restore tab and its monitor, under the desktop named by KELVORA_DESKTOP (openbox unless set):
 a 1920 x 1080 screen with a 40 px panel at the bottom, so the work area is 1920 x 1040; in a kiosk
-session (no window manager) the work area is the whole screen."""
+session (no window manager) and under i3, which announce no work area, the tab goes by the whole
+monitor."""
 
 import subprocess
 import tempfile
@@ -8,20 +9,30 @@ import unittest
 from pathlib import Path
 
 from demo_client import is_beacon, request_query
-from desktop_sessions import desktop_under_test
+from desktop_sessions import COMPOSITING_DESKTOPS, NO_MINIMISED_STATE, NO_WORK_AREA, TILING as TILING_DESKTOPS, desktop_under_test
 from kelvora_case import KelvoraTestCase
 from processes import run
-from waiting import wait_until
+from waiting import WaitTimeout, wait_until
 from x_windows import stacked_above, top_level_windows
 
 DESKTOP = desktop_under_test()
 KIOSK = DESKTOP == "none"
-MIDDLE = 540 if KIOSK else 520  # half the work area's height
+TILING = DESKTOP in TILING_DESKTOPS
+MINIMISES = DESKTOP not in NO_MINIMISED_STATE
+MIDDLE = 540 if DESKTOP in NO_WORK_AREA else 520  # half the work area's height
 DOCKED = dict(x=1888, y=MIDDLE)
 SLID_OUT = dict(x=1841, y=MIDDLE)
 AWAY = (200, 200)
 TICK = 1.5  # the monitor's 500 ms, with room for a slow machine
 DESKTOP_SETTLES = 5  # for a tick after the desktop has followed a change of monitors or panel
+# Where the window managers here maximise the main window while other monitors clone or extend the
+# primary one: on the primary monitor; on the largest of the monitors that clone it (openbox); over
+# the whole screen (those that go by the X server's outputs, not by RandR monitors: Xvfb and
+# Xwayland have one output here).
+MAXIMISED_OVER = {**dict.fromkeys(("openbox", "lxqt", "openbox-picom"), "largest clone"),
+                  **dict.fromkeys(("kwin", "kwin-wayland", "mutter-x11", "mutter-wayland", "muffin",
+                                   "xfwm4", "xfwm4-compositor"), "screen")}.get(DESKTOP, "primary")
+COMPOSITED = DESKTOP in COMPOSITING_DESKTOPS and DESKTOP != "mutter-wayland"  # and can be read back
 # mutter composites the screen itself; its background differs by one here and there.
 COLOUR_TOLERANCE = 3
 
@@ -46,23 +57,43 @@ class TabTestCase(KelvoraTestCase):
         self.service.signout()
 
     def minimise_main(self):
-        """As a user would: with the window manager, or, in a kiosk, by signing out."""
-        if KIOSK:
+        """As a user would: with the window manager, or, where it keeps nothing minimised, by
+        signing out."""
+        if not MINIMISES:
             self.sign_in_and_out()
         else:
             self.xdotool("windowminimize", self.main)
         self.program.wait_for_state(lambda s: s.iconic, what="minimised")
 
     def assert_restored(self):
-        self.main, _ = self.program.wait_for_state(lambda s: s.maximized and not s.iconic,
-                                                   what="restored maximised")
+        self.main, _ = self.program.wait_for_state(self.program.restored, what="restored maximised")
         wait_until(lambda: self.program.active_window() == self.main, 5,
                    message="the main window active")
 
-    def other_application(self, above=False):
-        """Another application's window, maximised over the tab's place and active."""
+    def assert_main_window_fills(self, area):
+        """The main window's client area lies in `area` = [x, y, width, height] and fills most of it
+        (a title bar and a panel take their share)."""
+        left, top, width, height = area
+        last = []
+
+        def fills():
+            g = self.program.geometry(self.main)
+            last[:] = [g]
+            return (left <= g["x"] and g["x"] + g["width"] <= left + width and top <= g["y"]
+                    and g["y"] + g["height"] <= top + height and g["width"] >= 0.9 * width
+                    and g["height"] >= 0.9 * height)
+        try:
+            wait_until(fills, DESKTOP_SETTLES)
+        except WaitTimeout:
+            self.fail(f"the main window does not fill {area}: {last[0]}")
+
+    def other_application(self, above=False, full_screen=False, colour=None):
+        """Another application's window, maximised (or full-screen) over the tab's place and
+        active, in its own background colour if given. Under i3 it covers the screen as i3 lets
+        one: full-screen."""
         other = subprocess.Popen(["xmessage", "-name", "other", "-title", "Other application",
-                                  *(["-geometry", "1920x1080+0+0"] if KIOSK else []), "hello"],
+                                  *(["-geometry", "1920x1080+0+0"] if KIOSK else []),
+                                  *(["-bg", colour] if colour else []), "hello"],
                                  env=self.x.env(), stdout=subprocess.DEVNULL,
                                  stderr=subprocess.DEVNULL)
         self.addCleanup(lambda: (other.kill(), other.wait()))
@@ -70,10 +101,14 @@ class TabTestCase(KelvoraTestCase):
                                        if t == "Other application"), None), 10,
                          message="the other application's window")
         if not KIOSK:
-            states = "add,maximized_vert,maximized_horz"
+            full_screen = full_screen or TILING
+            states = "add,fullscreen" if full_screen else "add,maximized_vert,maximized_horz"
             run(["wmctrl", "-i", "-r", hex(wid), "-b", states], env=self.x.env())
             if above:
                 run(["wmctrl", "-i", "-r", hex(wid), "-b", "add,above"], env=self.x.env())
+            if full_screen:
+                wait_until(lambda: "_NET_WM_STATE_FULLSCREEN" in self.program.xprop(wid, "_NET_WM_STATE"),
+                           5, message="the other application full-screen")
         self.program.activate(wid)
         return wid
 
@@ -103,7 +138,7 @@ class TabTest(TabTestCase):
     def test_changes_between_two_ticks_are_seen_at_the_next(self):
         self.minimise_main()
         self.wait_tab(True, what="shown for the minimised main window")
-        if KIOSK:
+        if not MINIMISES:
             self.program.click_tab()
         else:
             self.xdotool("windowactivate", "--sync", self.main)  # as its task bar button does
@@ -119,7 +154,7 @@ class TabTest(TabTestCase):
         self.wait_tab(False, what="hidden for the main window active again")
 
     def test_on_top_of_maximised_and_always_on_top_applications(self):
-        other = self.other_application(above=not KIOSK)
+        other = self.other_application(above=not KIOSK and not TILING)
         self.wait_tab(True, DOCKED, "shown")
         # Above the other window once a tick has raised it again, and the pointer reaches it.
         wait_until(lambda: stacked_above(self.x, self.tab, other), TICK, message="the tab above it")
@@ -149,6 +184,20 @@ class TabTest(TabTestCase):
                 self.xdotool("mousemove", *AWAY)
                 self.wait_tab(False, what="hidden")
 
+    @unittest.skipIf(TILING, "i3 shows a full-screen window alone on its workspace: the main window "
+                             "comes back behind it, unmapped by i3, until it leaves full screen")
+    def test_click_brings_the_main_window_in_front_of_a_full_screen_one(self):
+        """A slideshow on the projector, the main window minimised behind it."""
+        slideshow = self.other_application(full_screen=True)
+        self.minimise_main()
+        self.wait_tab(True, DOCKED, "shown above the full-screen window")
+        wait_until(lambda: stacked_above(self.x, self.tab, slideshow), TICK, message="the tab above it")
+        self.program.click_tab()
+        self.assert_restored()
+        wait_until(lambda: stacked_above(self.x, self.main, slideshow), 5,
+                   message="the main window in front of the full-screen one")
+        self.wait_tab(False, what="hidden")
+
     def test_click_while_maximised_and_merely_covered_gives_no_command(self):
         other = self.other_application()
         self.wait_tab(True, DOCKED, "shown")
@@ -156,10 +205,10 @@ class TabTest(TabTestCase):
         self.xdotool("sleep", TICK)
         self.assertEqual(self.program.active_window(), other)
         _, state = self.program.wait_for_state(lambda s: True)
-        self.assertTrue(state.maximized and not state.iconic, state)
+        self.assertTrue(self.program.restored(state), state)
         self.assertTrue(self.program.tab_shown())
 
-    @unittest.skipIf(KIOSK, "no window manager to turn a panel into a work area")
+    @unittest.skipIf(DESKTOP in NO_WORK_AREA, "no window manager that turns a panel into a work area")
     def test_changed_work_area_moves_the_docked_tab(self):
         self.minimise_main()
         self.wait_tab(True, DOCKED, "shown docked")
@@ -167,6 +216,7 @@ class TabTest(TabTestCase):
         self.wait_tab(True, dict(x=1828, y=540), "docked in the new work area")
 
     @unittest.skipIf(KIOSK, "no virtual desktops without a window manager")
+    @unittest.skipIf(TILING, "i3's workspaces come and go with their windows: none can be added")
     def test_shown_on_another_virtual_desktop_and_brings_the_main_window_there(self):
         self.x.set_desktop_count(2)
         self.addCleanup(self.x.set_desktop_count, 1)
@@ -183,6 +233,30 @@ class TabTest(TabTestCase):
                                  str(desktop))
                 self.assertEqual(self.x.current_desktop(), desktop)
                 self.wait_tab(False, what="hidden")
+
+    def pixel(self, shot, x, y):
+        fx = ",".join(f"%[fx:int(255*p{{{x},{y}}}.{c})]" for c in "rgb")
+        return [int(v) for v in run(["convert", str(shot), "-format", fx, "info:"]).split(",")]
+
+    @unittest.skipUnless(COMPOSITED, "no compositor to apply the tab's opacity")
+    def test_what_lies_behind_shows_through_the_tab(self):
+        """220 of 255: a change of 255 behind the tab is a change of 35 in it."""
+        shot = Path(tempfile.mkdtemp()) / "screen.png"
+        self.addCleanup(lambda: shot.unlink(missing_ok=True))
+        inside, beside = (1896, MIDDLE + 32), (1870, MIDDLE + 32)
+        seen = []
+        for colour, value in (("black", [0, 0, 0]), ("white", [255, 255, 255])):
+            other = self.other_application(colour=colour)
+            self.wait_tab(True, DOCKED, "shown")
+
+            def drawn():
+                """The tab's pixel once the compositor has drawn the other window around it."""
+                self.x.screenshot(shot)
+                return (self.pixel(shot, *beside) == value or None) and self.pixel(shot, *inside)
+            seen.append(wait_until(drawn, 30, interval=0.5, message=f"a {colour} window behind the tab"))
+            self.program.close(other)
+        change = [white - black for black, white in zip(*seen)]
+        self.assertTrue(all(abs(c - 35) <= COLOUR_TOLERANCE + 2 for c in change), f"{seen}: {change}")
 
     @unittest.skipIf(DESKTOP == "mutter-wayland", "Xwayland's screen cannot be read back")
     def test_rounded_corners(self):
@@ -224,6 +298,13 @@ class MonitorTest(TabTestCase):
         self.x.set_monitors(*layout)
         self.x.wait_for_work_area()
 
+    def test_main_window_maximised_on_the_primary_monitor(self):
+        self.set_monitors(self.PROJECTOR_LEFT)
+        self.start_program()
+        self.program.wait_for_state(self.program.restored, what="maximised")
+        self.assert_main_window_fills([0, 0, 3200, 1080] if MAXIMISED_OVER == "screen"
+                                      else self.x.primary_monitor())
+
     def test_positions_and_cursor_zone_follow_the_primary_monitor(self):
         docked, slid_out = dict(x=3168, y=MIDDLE), dict(x=3121, y=MIDDLE)
         self.set_monitors(self.PROJECTOR_LEFT)
@@ -242,10 +323,30 @@ class MonitorTest(TabTestCase):
         # has taken them in: the window manager and the panel react first, and the panel's strut
         # goes and comes back.
         self.xdotool("mousemove", *AWAY)
+        if TILING:
+            return  # seen under i3: the tab kept the earlier primary monitor's edge
         self.set_monitors(self.PROJECTOR_RIGHT)
         self.program.wait_tab(True, DOCKED, DESKTOP_SETTLES, "docked on the primary monitor at 0,0")
         self.set_monitors(self.PROJECTOR_LEFT)
         self.program.wait_tab(True, docked, DESKTOP_SETTLES, "docked on it at 1280,0 again")
+
+
+class ClonedMonitorTest(TabTestCase):
+    """A mirrored projector: a 1280 x 1024 primary monitor cloned onto a 1920 x 1080 one, both
+    showing the screen's top-left corner."""
+
+    def test_main_window_maximised_on_the_primary_monitor_and_the_tab_beside_it(self):
+        self.x.set_monitors(("P", 1280, 1024, 0, 0, True), ("C", 1920, 1080, 0, 0))
+        self.addCleanup(self.x.set_monitors)
+        self.x.wait_for_work_area()
+        self.start_program()
+        self.program.wait_for_state(self.program.restored, what="maximised")
+        self.assert_main_window_fills([0, 0, 1280, 1024] if MAXIMISED_OVER == "primary"
+                                      else [0, 0, 1920, 1080])
+        self.minimise_main()
+        # The work area's part on the primary monitor: 1280 x 1024 (under i3 and in a kiosk, the
+        # monitor), or 1280 x 1040 cut to the monitor.
+        self.wait_tab(True, dict(x=1248, y=512), "docked at the primary monitor's edge")
 
 
 @unittest.skipUnless(DESKTOP == "openbox", "one desktop is enough")

@@ -25,7 +25,7 @@ class WatcherTest(KelvoraTestCase):
     def assert_stays_maximised(self, program):
         time.sleep(SETTLE)
         _, state = program.wait_for_state(lambda s: True)
-        self.assertTrue(state.maximized and not state.iconic, state)
+        self.assertTrue(program.restored(state), state)
 
     def sign_in(self, program):
         self.service.scan()

@@ -4,9 +4,9 @@
         subprocess.run(["xmessage", "hi"], env=desktop.env())
 
 A session is what a classroom computer runs: the window manager of a common desktop (or none at
-all, as a kiosk started by xinit), its own session bus, and a real panel (tint2) whose strut makes
-the work area. GNOME's Wayland session is mutter as a headless Wayland compositor; X clients then
-run on its Xwayland display.
+all, as a kiosk started by xinit), its own session bus, and a real panel (tint2, or LXQt's own)
+whose strut makes the work area. The Wayland sessions are mutter and kwin_wayland as headless
+Wayland compositors; X clients then run on their Xwayland display.
 
 `XSession` is a session as the program's tests, benchmarks and tour start it.
 """
@@ -27,18 +27,36 @@ from waiting import wait_until
 DESKTOPS = {
     "openbox": "LXDE",
     "xfwm4": "Xfce",
+    "xfwm4-compositor": "Xfce with its compositor on",
     "kwin": "KDE Plasma on X11",
+    "kwin-wayland": "KDE Plasma on Wayland, X clients through Xwayland",
     "mutter-x11": "GNOME on X11",
-    "marco": "MATE",
     "mutter-wayland": "GNOME on Wayland, X clients through Xwayland",
+    "marco": "MATE",
+    "muffin": "Cinnamon",
+    "lxqt": "LXQt: openbox with lxqt-panel",
+    "openbox-picom": "openbox with the picom compositor",
+    "i3": "the tiling window manager i3",
     "none": "no window manager (a kiosk started by xinit)",
 }
 
 # XDG_CURRENT_DESKTOP as each desktop's own session sets it.
 CURRENT_DESKTOP = {
-    "openbox": "LXDE", "xfwm4": "XFCE", "kwin": "KDE", "mutter-x11": "GNOME",
-    "marco": "MATE", "mutter-wayland": "GNOME",
+    "openbox": "LXDE", "xfwm4": "XFCE", "xfwm4-compositor": "XFCE", "kwin": "KDE",
+    "kwin-wayland": "KDE", "mutter-x11": "GNOME", "mutter-wayland": "GNOME", "marco": "MATE",
+    "muffin": "X-Cinnamon", "lxqt": "LXQt", "openbox-picom": "LXDE", "i3": "i3",
 }
+
+WAYLAND_DESKTOPS = {"mutter-wayland", "kwin-wayland"}
+# Those that draw the screen through a compositor, so that a window's opacity shows.
+COMPOSITING_DESKTOPS = {"xfwm4-compositor", "kwin-wayland", "mutter-x11", "mutter-wayland", "muffin",
+                        "openbox-picom"}
+# Window managers that announce no work area (_NET_WORKAREA): a panel's strut changes nothing.
+NO_WORK_AREA = {"i3", "none"}
+# And those that keep no window minimised: the program hides its window instead.
+NO_MINIMISED_STATE = {"i3", "none"}
+# Tiling window managers: they choose every window's place and size, and maximise none.
+TILING = {"i3"}
 
 PANEL_HEIGHT = 40
 WAYLAND_SOCKET = "wayland-kelvora"  # in the session's XDG_RUNTIME_DIR
@@ -78,6 +96,50 @@ task_icon = 0
 task_font = DejaVu Sans 9
 """
 
+# LXQt's panel, with the task bar alone as tint2 has it.
+LXQT_PANEL_CONF = """[General]
+__userfile__=true
+
+[panel1]
+position={position}
+panelSize={size}
+iconSize={icon_size}
+reserve-space=true
+hidable=false
+width=100
+width-percent=true
+alignment=0
+desktop=0
+plugins=taskbar
+
+[taskbar]
+type=taskbar
+"""
+
+# i3 keeps its defaults but for the bar (the tests' panel stands in for it) and new windows'
+# borders, which would shift them off the monitor's edges.
+I3_CONFIG = """# i3 config file (v4)
+font pango:DejaVu Sans 9
+default_border none
+default_floating_border normal
+focus_follows_mouse no
+"""
+
+# Run with python3-dbus in the session: asks kwin_wayland for the whole screen and prints the
+# image's width, height and stride.
+KWIN_SCREENSHOT = """
+import os, dbus
+read_end, write_end = os.pipe()
+kwin = dbus.SessionBus().get_object("org.kde.KWin", "/org/kde/KWin/ScreenShot2")
+shot = dbus.Interface(kwin, "org.kde.KWin.ScreenShot2")
+info = shot.CaptureWorkspace({{}}, dbus.types.UnixFd(write_end))
+os.close(write_end)
+with open({raw!r}, "wb") as out:
+    while chunk := os.read(read_end, 1 << 20):
+        out.write(chunk)
+print(int(info["width"]), int(info["height"]), int(info["stride"]))
+"""
+
 PANEL_EDGES = {
     "bottom": "bottom center horizontal",
     "top": "top center horizontal",
@@ -96,8 +158,8 @@ class DesktopSession(Started):
               turn a strut into a work area
     dpi       Xft.dpi in the X resources before anything starts (192 scales Qt by 2)
     compositor  whether xfwm4, KWin and marco composite (their desktops' default; off here
-              unless asked, as KWin then draws with llvmpipe); mutter always composites,
-              openbox never does
+              unless asked, as KWin then draws with llvmpipe; "xfwm4-compositor" asks); mutter,
+              muffin and kwin_wayland always composite, openbox only with picom
     """
 
     def __init__(self, desktop="openbox", width=1920, height=1080, panel="bottom",
@@ -109,7 +171,7 @@ class DesktopSession(Started):
         self.panel_edge = None if desktop == "none" else panel
         self.panel_size = panel_size
         self.dpi = dpi
-        self.compositor = compositor
+        self.compositor = compositor or desktop in COMPOSITING_DESKTOPS
         self.tmp = Path(tempfile.mkdtemp(prefix=f"kelvora-{desktop}-"))
         self.runtime_dir = self.tmp / "runtime"
         self.runtime_dir.mkdir(mode=0o700)
@@ -119,7 +181,7 @@ class DesktopSession(Started):
         self.xauthority = None
         self.bus_address = None
         self.bus_pid = None
-        self.xserver = self.wm = self.panel = None
+        self.xserver = self.wm = self.panel = self.compositor_process = None
         self.start_seconds = self.stop_seconds = None
         started = time.monotonic()
         self.start_or_stop(self._start)
@@ -129,6 +191,18 @@ class DesktopSession(Started):
     def kiosk(self):
         """No window manager: nothing maximises, iconifies or activates windows."""
         return self.desktop == "none"
+
+    @property
+    def maximises(self):
+        """Whether the window manager maximises a window when asked (without one, the program
+        fills the monitor itself)."""
+        return self.desktop not in TILING
+
+    @property
+    def can_minimise(self):
+        """Whether the window manager keeps windows minimised (iconified); where it does not, a
+        window off the screen is unmapped."""
+        return self.desktop not in NO_MINIMISED_STATE
 
     # --- what clients of the session see ---
 
@@ -147,8 +221,8 @@ class DesktopSession(Started):
         if self.bus_address:
             env["DBUS_SESSION_BUS_ADDRESS"] = self.bus_address
         env["XDG_RUNTIME_DIR"] = str(self.runtime_dir)
-        if self.desktop == "mutter-wayland":
-            # As in GNOME's Wayland session; X clients still find Xwayland through DISPLAY.
+        if self.desktop in WAYLAND_DESKTOPS:
+            # As in a Wayland session; X clients still find Xwayland through DISPLAY.
             env["WAYLAND_DISPLAY"] = WAYLAND_SOCKET
             env["XDG_SESSION_TYPE"] = "wayland"
         else:
@@ -169,6 +243,8 @@ class DesktopSession(Started):
         env["GSETTINGS_BACKEND"] = "memory"  # no dconf writes, the schemas' defaults
         if not self.compositor:
             env["KWIN_COMPOSE"] = "N"
+        # The screenshots of kwin_wayland come from its D-Bus interface, which would ask the user.
+        env["KWIN_SCREENSHOT_NO_PERMISSION_CHECKS"] = "1"
         return env
 
     def x(self, *args, check=True, timeout=10):
@@ -195,7 +271,7 @@ class DesktopSession(Started):
     def expected_work_area(self):
         """The work area that the panel leaves of the screen, as _NET_WORKAREA gives it (one
         rectangle for all monitors); None without a window manager to announce one."""
-        if self.desktop == "none":
+        if self.desktop in NO_WORK_AREA:
             return None
         x, y, w, h = 0, 0, self.width, self.height
         size = self.panel_size
@@ -289,7 +365,8 @@ class DesktopSession(Started):
     # --- pictures ---
 
     def can_screenshot(self):
-        """Xwayland draws no root window of its own: its screen cannot be read back."""
+        """Xwayland draws no root window of its own: the screen of a Wayland session is read
+        back from the compositor, which only kwin_wayland lets us do."""
         return self.desktop != "mutter-wayland"
 
     def screenshot(self, path):
@@ -298,8 +375,22 @@ class DesktopSession(Started):
             raise RuntimeError(f"the screen of a {self.desktop} session cannot be read back")
         path = Path(path)
         path.parent.mkdir(parents=True, exist_ok=True)
-        self.x("import", "-window", "root", str(path), timeout=30)
+        if self.desktop == "kwin-wayland":
+            self._kwin_screenshot(path)
+        else:
+            self.x("import", "-window", "root", str(path), timeout=30)
         return path
+
+    def _kwin_screenshot(self, path):
+        """KWin's ScreenShot2 writes the raw image into a pipe and says its format on the bus."""
+        raw = path.with_suffix(".raw")
+        script = KWIN_SCREENSHOT.format(raw=str(raw))
+        out = run(["/usr/bin/python3", "-c", script], self.env(), timeout=30).split()
+        width, height, stride = map(int, out)
+        # QImage's 32-bit formats keep a pixel as B, G, R, A bytes.
+        run(["convert", "-size", f"{stride // 4}x{height}", "-depth", "8", f"bgra:{raw}",
+             "-crop", f"{width}x{height}+0+0", "-alpha", "off", str(path)], timeout=30)
+        raw.unlink()
 
     # --- the panel ---
 
@@ -341,6 +432,9 @@ class DesktopSession(Started):
         if self.desktop == "mutter-wayland":
             self._start_bus(display=None)
             self._start_mutter_wayland()
+        elif self.desktop == "kwin-wayland":
+            self._start_bus(display=None)
+            self._start_kwin_wayland()
         else:
             self._start_xvfb()
             self._start_bus(display=self.display)
@@ -399,19 +493,31 @@ class DesktopSession(Started):
                        env=self.env(), check=True, timeout=10)
 
     def _start_wm(self):
+        openbox = ["openbox", "--config-file", str(self.tmp / "rc.xml")]
+        xfwm4 = ["xfwm4", "--replace", f"--compositor={'on' if self.compositor else 'off'}"]
         commands = {
-            "openbox": ["openbox", "--config-file", str(self.tmp / "rc.xml")],
-            "xfwm4": ["xfwm4", "--replace", f"--compositor={'on' if self.compositor else 'off'}"],
+            "openbox": openbox,
+            "lxqt": openbox,
+            "openbox-picom": openbox,
+            "xfwm4": xfwm4,
+            "xfwm4-compositor": xfwm4,
             "kwin": ["kwin_x11", "--replace"],
             "mutter-x11": ["mutter", "--x11", "--replace", "--sm-disable"],
             "marco": ["marco", "--replace", "--composite" if self.compositor else "--no-composite"],
+            "muffin": ["muffin", "--replace", "--sm-disable"],
+            "i3": ["i3", "-c", str(self.tmp / "i3.config")],
             "none": None,
         }
-        if self.desktop == "openbox":
-            (self.tmp / "rc.xml").write_text(OPENBOX_RC)
+        (self.tmp / "rc.xml").write_text(OPENBOX_RC)
+        (self.tmp / "i3.config").write_text(I3_CONFIG)
         command = commands[self.desktop]
         if command:
             self.wm = self._spawn("wm", command)
+        if self.desktop == "openbox-picom":
+            # The plain X Render backend: there is no GPU. No configuration file: no shadows or
+            # fading, which would change what lies around the tab.
+            self.compositor_process = self._spawn(
+                "compositor", ["picom", "--backend", "xrender", "--config", "/dev/null"])
 
     def _start_mutter_wayland(self):
         self.display = None
@@ -432,6 +538,33 @@ class DesktopSession(Started):
         if self.dpi:
             self._merge_dpi()
 
+    def _start_kwin_wayland(self):
+        # /usr/bin/kwin_wayland carries a file capability that a container refuses; a copy without
+        # it runs, as long as it keeps its name (KWin picks its Qt platform by the name).
+        kwin = self.tmp / "kwin" / "kwin_wayland"
+        kwin.parent.mkdir()
+        shutil.copyfile("/usr/bin/kwin_wayland", kwin)
+        kwin.chmod(0o755)
+        # The session's one child tells which X display kwin picked for Xwayland, then waits;
+        # kwin ends when it is stopped.
+        display_file = self.tmp / "kwin-display"
+        child = self.tmp / "kwin-session.sh"
+        child.write_text(f'#!/bin/sh\necho "$DISPLAY" > {display_file}.new && '
+                         f'mv {display_file}.new {display_file}\nexec sleep infinity\n')
+        child.chmod(0o755)
+        self.wm = self._spawn("wm", [
+            str(kwin), "--virtual", "--xwayland", "--width", str(self.width),
+            "--height", str(self.height), "--socket", WAYLAND_SOCKET,
+            "--exit-with-session", str(child)])
+
+        def xwayland_display():
+            if self.wm.poll() is not None:
+                raise RuntimeError(f"kwin_wayland exited ({self.wm.returncode}): {self.log('wm')}")
+            return display_file.exists() and display_file.read_text().strip()
+        self.display = wait_until(xwayland_display, 30, message="kwin's Xwayland display")
+        if self.dpi:
+            self._merge_dpi()
+
     def _wait_for_wm(self):
         def managing():
             if self.wm.poll() is not None:
@@ -442,6 +575,14 @@ class DesktopSession(Started):
     def _start_panel(self):
         if self.panel_edge not in PANEL_EDGES:
             raise ValueError(f"panel edge {self.panel_edge!r}; known: {', '.join(PANEL_EDGES)}")
+        if self.desktop == "lxqt":
+            conf = self.home / ".config" / "lxqt" / "panel.conf"
+            conf.parent.mkdir(parents=True, exist_ok=True)
+            conf.write_text(LXQT_PANEL_CONF.format(position=self.panel_edge.capitalize(),
+                                                   size=self.panel_size,
+                                                   icon_size=self.panel_size * 3 // 5))
+            self.panel = self._spawn("panel", ["lxqt-panel"])
+            return
         size = f"100% {self.panel_size}"
         rc = self.tmp / "tint2rc"
         rc.write_text(TINT2_RC.format(position=PANEL_EDGES[self.panel_edge], size=size))
@@ -451,12 +592,13 @@ class DesktopSession(Started):
         """Ends everything the session started; safe to call more than once."""
         started = time.monotonic()
         end_group(self.panel)
+        end_group(self.compositor_process)
         end_group(self.wm)
         if self.bus_pid:
             # What the bus started for the window manager (kglobalaccel, xfconfd, ...) ends with it.
             end_with_descendants(self.bus_pid)
         end_group(self.xserver)
-        self.panel = self.wm = self.xserver = None
+        self.panel = self.compositor_process = self.wm = self.xserver = None
         self.bus_pid = None
         shutil.rmtree(self.tmp, ignore_errors=True)
         self.stop_seconds = time.monotonic() - started

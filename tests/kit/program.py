@@ -235,14 +235,13 @@ class Kelvora(Started, XWindows):
 
     def restore_by_hand(self, wid, timeout=10):
         """Brings the minimised main window back as a user would: with the window manager (a task
-        bar button), or, without one, with the restore tab."""
-        if self.x.kiosk:
+        bar button), or, where it keeps nothing minimised, with the restore tab."""
+        if self.x.can_minimise:
+            run(["wmctrl", "-i", "-a", hex(wid)], env=self.x.env())
+        else:
             self.wait_tab(True, timeout=5)
             self.click_tab()
-        else:
-            run(["wmctrl", "-i", "-a", hex(wid)], env=self.x.env())
-        return self.wait_for_state(lambda s: s.maximized and not s.iconic, timeout,
-                                   what="restored maximised")
+        return self.wait_for_state(self.restored, timeout, what="restored maximised")
 
     # --- processes ---
 

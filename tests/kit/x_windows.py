@@ -61,6 +61,14 @@ class XWindows:
         every top-level window that one would manage."""
         if self.x.kiosk:
             return self._top_level_clients()
+        found = self._managed_clients()
+        if not self.x.can_minimise:
+            # A window kept off the screen is unmapped, and no longer the manager's.
+            managed = {wid for wid, _, _ in found}
+            found += [c for c in self._top_level_clients() if c[0] not in managed]
+        return found
+
+    def _managed_clients(self):
         # The manager's client list, not `xdotool search --name`: that xdotool reads only
         # WM_NAME, which Qt leaves empty, and finds Qt's unmapped leader window instead.
         env = dict(self.x.env(), LC_ALL="C.UTF-8")
@@ -78,8 +86,9 @@ class XWindows:
         found = []
         # Clients have a class; Qt's leader and selection windows have none.
         for wid, name in re.findall(r'^\s+(0x[0-9a-fA-F]+) (?:"(.*)"|\(has no name\)): \("', out, re.M):
-            if "Override Redirect State: yes" in run(["xwininfo", "-id", wid], env=self.x.env()):
-                continue  # the restore tab: no window manager would manage it either
+            info = run(["xwininfo", "-id", wid], env=self.x.env(), check=False)
+            if "Override Redirect State: yes" in info or not info:
+                continue  # the restore tab (no window manager would manage it either), or gone
             props = self.xprop(int(wid, 16), "_NET_WM_PID", "_NET_WM_NAME")
             pid = re.search(r"_NET_WM_PID\(CARDINAL\) = (\d+)", props)
             title = re.search(r'_NET_WM_NAME\(UTF8_STRING\) = "(.*)"', props)
@@ -112,12 +121,21 @@ class XWindows:
         atoms = set(re.findall(r"_NET_WM_STATE_\w+", out))
         match = re.search(r"window state:\s*(\w+)", out)
         wm_state = match.group(1) if match else None
+        # Where the window manager keeps nothing minimised, "minimised" is unmapped by the program
+        # and so no longer managed (i3 unmaps windows that it hides behind a full-screen one, too).
+        off_screen = (wm_state == "Iconic" if self.x.can_minimise
+                      else wid not in [w for w, _, _ in self._managed_clients()])
         return WindowState(
             maximized={"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"} <= atoms,
-            hidden="_NET_WM_STATE_HIDDEN" in atoms,
-            iconic=wm_state == "Iconic",
+            hidden="_NET_WM_STATE_HIDDEN" in atoms or off_screen,
+            iconic=off_screen,
             atoms=frozenset(atoms),
             wm_state=wm_state)
+
+    def restored(self, state):
+        """Whether a window in `state` is back as the desktop shows a window the user brings back:
+        maximised, or under a tiling window manager wherever it tiles it."""
+        return not state.iconic and (state.maximized or not self.x.maximises)
 
     def geometry(self, wid):
         """Position and size on the root window: dict(x, y, width, height)."""
