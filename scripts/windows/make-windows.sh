@@ -85,6 +85,22 @@ program_end_to_end() {
   return $status
 }
 
+# What this run changes on the machine outside the build folder and the cache, for the last step.
+run_stamp="$build/.run-started"
+touch "$run_stamp"
+# Wine's menu builder (off in session.sh) would put the installed Start-menu entries into this
+# user's menus; apt's configuration stays as it was (qtbase.sh fetches with a private one).
+left_behind() {
+  local places=("$HOME/.local/share/applications" "$HOME/.config/menus" "$HOME/.local/share/desktop-directories"
+                "$HOME/.local/share/icons" "$HOME/.local/share/mime" /etc/apt/sources.list /etc/apt/sources.list.d)
+  local found
+  found=$(find "${places[@]}" -newer "$run_stamp" 2>/dev/null)
+  [ -z "$found" ] && echo "ok   nothing new in this user's menus or in apt's sources" && return 0
+  echo "FAIL left behind:"
+  sed 's/^/       /' <<<"$found"
+  return 1
+}
+
 step "packages" "$root/scripts/install-deps.sh" windows || exit
 step "qtbase" "$root/scripts/windows/qtbase.sh" || exit
 step "googletest" "$root/scripts/windows/googletest.sh" || exit
@@ -99,3 +115,4 @@ step "program end to end" program_end_to_end
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 step "installer round trip" "$root/scripts/windows/installer-roundtrip.sh" "$build/Kelvora-$version-setup.exe" \
   "$build/bin/kelvora_probe.exe" "$root/packaging/windows/uninstall-silently.bat" "$build/roundtrip"
+step "nothing left behind" left_behind

@@ -47,29 +47,30 @@ step() {
 if [ ! -f "$src/.kelvora-unpacked" ]; then
   step fetch
   : >"$KELVORA_CACHE/qtbase-fetch.log"
-  # apt-get source needs a deb-src entry for the archive the host's Qt came from.
-  if ! apt-cache showsrc qt6-base 2>/dev/null | grep -q "^Version: $host_version\$"; then
-    read -r uri suite < <(apt-cache policy qt6-base-dev | awk -v v="$host_version" '
-      $1 == v || ($1 == "***" && $2 == v) { found = 1; next }
-      found && $2 ~ /^[a-z]+:\/\// { print $2, $3; exit }
-      found && $1 !~ /^[0-9]+$/ { exit }')
-    [ -n "${uri:-}" ] || { echo "qtbase.sh: no archive serves qt6-base-dev $host_version" >&2; exit 1; }
-    # The same key as the binary entry: apt refuses two entries for one archive that differ in it.
-    keyring=$(awk -v u="$uri" 'BEGIN { RS = ""; FS = "\n" }
-      index($0, u) { for (i = 1; i <= NF; i++) if ($i ~ /^Signed-By:/) { sub(/^Signed-By: */, "", $i); print $i } }' \
-      /etc/apt/sources.list.d/*.sources 2>/dev/null | head -1)
-    list=/etc/apt/sources.list.d/kelvora-qt-source.list
-    sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo=sudo
-    echo "deb-src ${keyring:+[signed-by=$keyring] }$uri ${suite%%/*} ${suite#*/}" | $sudo tee "$list" >/dev/null
-    $sudo apt-get update -q >>"$KELVORA_CACHE/qtbase-fetch.log" 2>&1 ||
-      { cat "$KELVORA_CACHE/qtbase-fetch.log" >&2; $sudo rm -f "$list"; exit 1; }
-  fi
+  # apt-get source needs a deb-src entry for the archive the host's Qt came from. It gets one in an
+  # apt configuration of its own in the cache, so that the machine's sources and lists stay as they are.
+  read -r uri suite < <(apt-cache policy qt6-base-dev | awk -v v="$host_version" '
+    $1 == v || ($1 == "***" && $2 == v) { found = 1; next }
+    found && $2 ~ /^[a-z]+:\/\// { print $2, $3; exit }
+    found && $1 !~ /^[0-9]+$/ { exit }')
+  [ -n "${uri:-}" ] || { echo "qtbase.sh: no archive serves qt6-base-dev $host_version" >&2; exit 1; }
+  # The binary entry's key, where the machine names one, checks the source's signature too.
+  keyring=$(awk -v u="$uri" 'BEGIN { RS = ""; FS = "\n" }
+    index($0, u) { for (i = 1; i <= NF; i++) if ($i ~ /^Signed-By:/) { sub(/^Signed-By: */, "", $i); print $i } }' \
+    /etc/apt/sources.list.d/*.sources 2>/dev/null | head -1)
+  apt_dir="$KELVORA_CACHE/apt"
+  rm -rf "$apt_dir" && mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/parts"
+  echo "deb-src ${keyring:+[signed-by=$keyring] }$uri ${suite%%/*} ${suite#*/}" >"$apt_dir/sources.list"
+  apt_private=(-o Dir::Etc::SourceList="$apt_dir/sources.list" -o Dir::Etc::SourceParts="$apt_dir/parts"
+    -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache" -o APT::Sandbox::User=root)
+  apt-get "${apt_private[@]}" update -q >>"$KELVORA_CACHE/qtbase-fetch.log" 2>&1 ||
+    { cat "$KELVORA_CACHE/qtbase-fetch.log" >&2; rm -rf "$apt_dir"; exit 1; }
   rm -rf "$src_root" && mkdir -p "$src_root"
   # Unpacked into a folder named with the Debian revision too, so that a new revision is a new source.
-  (cd "$src_root" && apt-get source -q --download-only "qt6-base=$host_version" &&
+  (cd "$src_root" && apt-get "${apt_private[@]}" source -q --download-only "qt6-base=$host_version" &&
     dpkg-source -x --no-check ./*.dsc "$src" && rm -f ./*.tar.* ./*.dsc) >>"$KELVORA_CACHE/qtbase-fetch.log" 2>&1 ||
-    { tail -20 "$KELVORA_CACHE/qtbase-fetch.log" >&2; exit 1; }
+    { tail -20 "$KELVORA_CACHE/qtbase-fetch.log" >&2; rm -rf "$apt_dir"; exit 1; }
+  rm -rf "$apt_dir"
   touch "$src/.kelvora-unpacked"
 fi
 

@@ -40,8 +40,9 @@ session_start() {
   export WINEPREFIX="$SESSION_DIR/prefix" WINEARCH=win64
   # Errors about missing libraries stay visible; wine's other chatter does not.
   export WINEDEBUG=${WINEDEBUG:--all,err+module}
-  # No network here: skip the offers to download Mono and Gecko, which would wait for a click.
-  export WINEDLLOVERRIDES="mscoree,mshtml="
+  # No network here: skip the offers to download Mono and Gecko, which would wait for a click. No
+  # menu builder either: it would copy the installed Start-menu entries into this machine's menus.
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
   rm -rf "$WINEPREFIX"
   SESSION_WINEPREFIX=$WINEPREFIX
   wineboot --init >"$SESSION_DIR/wineboot.log" 2>&1 && wineserver -w
