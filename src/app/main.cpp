@@ -44,12 +44,10 @@ int printVersion(const rules::ServiceAddressSetting &service)
         std::cerr << rules::describe(*service.error) << std::endl;
         return 1;
     }
-    std::cout << "Service address: " << service.address << " ("
-              << (service.line > 0 ? std::string(rules::SettingsFile) + ", line " + std::to_string(service.line)
-                                   : std::string("built in"))
-              << ")" << std::endl;
+    std::cout << "Service address: " << service.address << " (" << rules::originOf(service) << ")" << std::endl;
     if (service.address == rules::DemoServiceAddress)
-        std::cout << "Warning: " << rules::DemoAddressWarning << " in " << rules::SettingsFile << std::endl;
+        std::cout << "Warning: " << rules::DemoAddressWarning << " in " << rules::administratorSettingsPlace()
+                  << std::endl;
     return 0;
 }
 
@@ -96,8 +94,7 @@ int main(int argc, char **argv)
         return runtime.runSubprocess(argc, argv);
 
     // The administrator's settings, read afresh at every start.
-    const rules::ServiceAddressSetting service =
-        rules::readSettings(std::string(rules::SettingsFile), KELVORA_SERVICE_BASE_ADDRESS);
+    const rules::ServiceAddressSetting service = rules::readAdministratorSettings(KELVORA_SERVICE_BASE_ADDRESS);
     if (role == rules::ProcessRole::Version)
         return printVersion(service);
     if (service.error) {

@@ -73,8 +73,24 @@ ServiceAddressSetting parseSettings(std::string_view text, const std::string &fi
             return fail(number + 1, std::string(ServiceAddressKey) + " " + problem);
         setting.address = value;
         setting.line = number + 1;
+        setting.source = file;
     }
     return setting;
+}
+
+ServiceAddressSetting parsePolicyValue(std::string_view value, const std::string &key, const std::string &builtIn)
+{
+    value = trimmed(value);
+    if (const std::string problem = serviceAddressProblem(value); !problem.empty())
+        return {builtIn, 0, SettingsError{key, 0, std::string(ServiceAddressKey) + " " + problem}, {}};
+    return {std::string(value), 0, std::nullopt, key};
+}
+
+std::string originOf(const ServiceAddressSetting &setting)
+{
+    if (setting.source.empty())
+        return "built in";
+    return setting.line > 0 ? setting.source + ", line " + std::to_string(setting.line) : setting.source;
 }
 
 ServiceAddressSetting readSettings(const std::string &file, const std::string &builtIn)

@@ -6,9 +6,13 @@
 
 namespace rules {
 
-// The administrator's settings, read at every start of the browser process.
+// The administrator's settings, read at every start of the browser process: on Linux from this file.
 inline constexpr std::string_view SettingsFile = "/etc/kelvora/kelvora.conf";
 inline constexpr std::string_view ServiceAddressKey = "ServiceBaseAddress";
+// On Windows from the policy key that Group Policy writes, in HKEY_LOCAL_MACHINE, whose value
+// ServiceAddressKey (a string) wins over the file %ProgramData%\Kelvora\kelvora.conf.
+inline constexpr std::string_view PolicyKey = "Software\\Policies\\Kelvora";
+inline constexpr std::string_view PolicyKeyName = "HKLM\\Software\\Policies\\Kelvora";
 
 // What is wrong with a settings file, and where; line 0 stands for the file as a whole.
 struct SettingsError {
@@ -22,9 +26,13 @@ std::string describe(const SettingsError &error);
 
 struct ServiceAddressSetting {
     std::string address;                 // the address in use
-    int line = 0;                        // the line that sets it; 0 when the built-in address applies
+    int line = 0;                        // the line of the file that sets it, or 0
     std::optional<SettingsError> error;  // the program must not start with this file
+    std::string source;                  // the file or policy key that sets it; empty for the built-in address
 };
+
+// Where the address in use comes from, for --version: "<file>, line <n>", the policy key, or "built in".
+std::string originOf(const ServiceAddressSetting &setting);
 
 // The file holds lines of `ServiceBaseAddress=<address>`, whole-line comments beginning with '#' or
 // ';', and empty lines; whitespace around the key and the value does not count, nor do '\r' line
@@ -36,6 +44,17 @@ ServiceAddressSetting parseSettings(std::string_view text, const std::string &fi
 // Reads and parses `file`. A file that does not exist gives the built-in address; one that exists but
 // cannot be read is an error.
 ServiceAddressSetting readSettings(const std::string &file, const std::string &builtIn);
+
+// The administrator's settings where this system keeps them (SettingsFile; on Windows the policy
+// key's value, or without one the file in %ProgramData%). The same rules and messages hold for each.
+ServiceAddressSetting readAdministratorSettings(const std::string &builtIn);
+
+// Where the administrator sets the address, for messages that say so.
+std::string administratorSettingsPlace();
+
+// The policy key's ServiceBaseAddress `value`, held to the rules of the file's. `key` names the key
+// in messages. Surrounding whitespace does not count, as in the file.
+ServiceAddressSetting parsePolicyValue(std::string_view value, const std::string &key, const std::string &builtIn);
 
 // `text` with ServiceBaseAddress set to `address`: the first line that sets it gets the new value,
 // later ones go, and without one the setting is added at the end. Every other line stays as it is.

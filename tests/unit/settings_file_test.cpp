@@ -99,6 +99,37 @@ TEST(SettingsFile, AbsentFileGivesTheBuiltInAddressAndAnUnreadableOneAnError)
 #endif
 }
 
+TEST(SettingsFile, PolicyValueKeepsTheFilesRules)
+{
+    const std::string key = "HKLM\\Software\\Policies\\Kelvora";
+    struct Row {
+        std::string value, address, error;  // the error as the message box shows it, or empty
+    };
+    const Row table[] = {
+        {"https://a.example:8443", "https://a.example:8443", ""},
+        {" \thttps://a.example  ", "https://a.example", ""},
+        {"", BuiltIn, key + ": ServiceBaseAddress is empty"},
+        {"https://a.example/school", BuiltIn, key + ": ServiceBaseAddress " + pathProblem("/school")},
+        {"https://QRLogin.example", BuiltIn, key + ": ServiceBaseAddress contains \"qrlogin\" (in some letter "
+                                                   "case), which the program watches addresses for"},
+        {"https://a.example\nhttps://b.example", BuiltIn, key + ": ServiceBaseAddress contains a control character"},
+    };
+    for (const Row &row : table) {
+        SCOPED_TRACE(row.value);
+        const rules::ServiceAddressSetting setting = rules::parsePolicyValue(row.value, key, BuiltIn);
+        EXPECT_EQ(setting.address, row.address);
+        EXPECT_EQ(setting.error ? rules::describe(*setting.error) : "", row.error);
+        EXPECT_EQ(rules::originOf(setting), row.error.empty() ? key : "built in");
+    }
+}
+
+TEST(SettingsFile, OriginNamesTheFileAndLineOrTheBuiltInAddress)
+{
+    EXPECT_EQ(rules::originOf(rules::parseSettings("# c\nServiceBaseAddress=https://a.example\n", File, BuiltIn)),
+              File + ", line 2");
+    EXPECT_EQ(rules::originOf(rules::parseSettings("# c\n", File, BuiltIn)), "built in");
+}
+
 TEST(SettingsFile, MessageNamesFileLineAndReason)
 {
     EXPECT_EQ(rules::settingsFailureMessage({File, 3, "ServiceBaseAddress is empty"}),
