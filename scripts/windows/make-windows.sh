@@ -101,6 +101,39 @@ left_behind() {
   return 1
 }
 
+# The administrator's settings as an administrator sets them, with reg.exe and in %ProgramData%, read
+# back through --version: the policy value wins over the file, and a refused one stops the start.
+program_settings() {
+  local key='HKLM\Software\Policies\Kelvora' folder="$WINEPREFIX/drive_c/ProgramData/Kelvora" status=0
+  expect() {  # description, expected output, then the registry value or nothing
+    local what=$1 wanted=$2 output
+    wine reg delete "$key" /f >/dev/null 2>&1
+    [ $# -gt 2 ] && wine reg add "$key" /v ServiceBaseAddress /t REG_SZ /d "$3" /f >/dev/null 2>&1
+    output=$(run_built "$build/bin/kelvora.exe" --version 2>&1 | tr -d '\r' | grep -v '^Kelvora ')
+    if [ "$output" = "$wanted" ]; then echo "ok   $what: $output"; else
+      echo "FAIL $what: $output (expected: $wanted)"; status=1; fi
+  }
+  rm -rf "$folder"
+  expect "built in without settings" "Service address: $(service_address) (built in)"
+  mkdir -p "$folder" && printf '# set by the administrator\r\nServiceBaseAddress=https://file.example\r\n' >"$folder/kelvora.conf"
+  expect "the file in %ProgramData%" 'Service address: https://file.example (C:\ProgramData\Kelvora\kelvora.conf, line 2)'
+  expect "the policy value before the file" "Service address: https://policy.example ($key)" https://policy.example
+  expect "a refused policy value" "$key: ServiceBaseAddress has the path \"/school\"; give only the scheme and the host, with an optional port" \
+    https://policy.example/school
+  wine reg delete "$key" /f >/dev/null 2>&1
+  rm -rf "$folder"
+  return $status
+}
+service_address() { sed -n 's/^KELVORA_SERVICE_BASE_ADDRESS:[A-Z]*=//p' "$build/CMakeCache.txt"; }
+
+# The end of the desktop session as Windows delivers it to the program's windows.
+program_session_end() {
+  local work="$build/session-end"
+  rm -rf "$work" && plant_browser_folders "$work"
+  (cd "$work" && run_built "$build/bin/kelvora_probe.exe" --session-end "$(windows_path "$build/bin/kelvora.exe")") 2>&1 |
+    tr -d '\r' | grep -v '^kelvora: built without the browser'
+}
+
 step "packages" "$root/scripts/install-deps.sh" windows || exit
 step "qtbase" "$root/scripts/windows/qtbase.sh" || exit
 step "googletest" "$root/scripts/windows/googletest.sh" || exit
@@ -112,6 +145,8 @@ step "unit tests" run_built "$build/bin/kelvora_unit_tests.exe" --gtest_brief=1
 step "platform tests" platform_tests
 step "window check" run_built "$build/bin/kelvora_window_check.exe"
 step "program end to end" program_end_to_end
+step "settings" program_settings
+step "log-off" program_session_end
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 step "installer round trip" "$root/scripts/windows/installer-roundtrip.sh" "$build/Kelvora-$version-setup.exe" \
   "$build/bin/kelvora_probe.exe" "$root/packaging/windows/uninstall-silently.bat" "$build/roundtrip"

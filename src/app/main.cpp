@@ -4,6 +4,7 @@
 #include "app/restore_tab.h"
 #include "app/session_folders.h"
 #include "desktop/gui_application.h"
+#include "desktop/session_end.h"
 #include "desktop/startup_error.h"
 #include "desktop/termination_signals.h"
 #include "rules/command_line.h"
@@ -53,10 +54,16 @@ int printVersion(const rules::ServiceAddressSetting &service)
 
 // The windows and the event loop, until the main window is closed, the session ends or a
 // termination signal comes. The browser starts on `startPage`.
-int runWindows(WebEngineRuntime &runtime, const QUrl &startPage)
+int runWindows(WebEngineRuntime &runtime, SessionFolders &sessionFolders, const QUrl &startPage)
 {
     GuiApplication app(runtime.argc(), runtime.argv());
     quitOnTerminationSignals();
+    // Where the end of the session may end the process before the loop returns, the browsers and
+    // the session's folders go first.
+    const SessionEnd sessionEnd([&] {
+        runtime.shutdown();
+        sessionFolders.clearAtEnd();
+    });
     runtime.start();
 
     MainWindow mainWindow(runtime, startPage);
@@ -110,7 +117,8 @@ int main(int argc, char **argv)
     if (!runtime.prepareBrowserProcess(argc, argv))
         return 1;
 
-    const int status = runWindows(runtime, QUrl(QString::fromStdString(rules::startPage(service.address))));
+    const int status =
+        runWindows(runtime, sessionFolders, QUrl(QString::fromStdString(rules::startPage(service.address))));
     // Once the application object is gone, and with it the runtime.
     sessionFolders.clearAtEnd();
     return status;

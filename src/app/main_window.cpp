@@ -9,7 +9,6 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
-#include <QSessionManager>
 #include <QVBoxLayout>
 
 namespace {
@@ -40,8 +39,8 @@ MainWindow::MainWindow(WebEngineRuntime &runtime, const QUrl &startPage)
     connect(&browserRetryTimer_, &QTimer::timeout, this, &MainWindow::retryBrowserCreation);
     connect(browser_, &Browser::navigationRequested, this, &MainWindow::onNavigation, Qt::DirectConnection);
     connect(browser_, &Browser::loadFinished, this, &MainWindow::pageLoadFinished);
-    // A log-off or shutdown asks the window, as closing it would.
-    connect(qGuiApp, &QGuiApplication::commitDataRequest, this, &MainWindow::onSessionEndQuery);
+    // A log-off or shutdown is agreed to as Qt answers by default, with no quit yet: it may still be
+    // cancelled. The program ends once the end is decided (see SessionEnd).
 }
 
 void MainWindow::showAtStart()
@@ -136,12 +135,6 @@ void MainWindow::closeEvent(QCloseEvent *event)
         event->accept();
     else
         event->ignore();
-}
-
-void MainWindow::onSessionEndQuery(QSessionManager &manager)
-{
-    if (!mayClose())
-        manager.cancel();
 }
 
 bool MainWindow::mayClose()

@@ -9,7 +9,6 @@
 
 class Browser;
 class BrowserHost;
-class QSessionManager;
 class WebEngineRuntime;
 
 class MainWindow : public ProgramWindow {
@@ -37,7 +36,6 @@ protected:
 private slots:
     void retryBrowserCreation();
     void onNavigation(const QUrl &url);
-    void onSessionEndQuery(QSessionManager &manager);
 
 private:
     // Agrees to the window's closing, which ends the program; false when that fails.

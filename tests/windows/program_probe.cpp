@@ -6,11 +6,19 @@
 //   kelvora_probe.exe --start PROGRAM.EXE   starts the program, in the current folder
 //   kelvora_probe.exe --find                waits for a program already started (from the Start menu)
 // In the end it closes the main window as a user does, and expects the program to end with status 0.
+//   kelvora_probe.exe --session-end PROGRAM.EXE
+//                                           starts the program in the current folder and ends the
+//                                           desktop session as Windows does: a cancelled log-off,
+//                                           then one that goes ahead.
 #include <windows.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -234,13 +242,134 @@ void checkTabWindow(HWND main, HWND tab)
     DeleteObject(region);
 }
 
+// Every top-level window of the process, hidden ones included, as Windows addresses them at a log-off.
+std::vector<HWND> topLevelWindows(DWORD process)
+{
+    std::pair<DWORD, std::vector<HWND>> found{process, {}};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto &found = *reinterpret_cast<std::pair<DWORD, std::vector<HWND>> *>(data);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (owner == found.first)
+                found.second.push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found.second;
+}
+
+// What the browser writes into its folders during a session, and whether it is still there.
+const char *const SessionFiles[] = {"cef/cache/Cache_Data/data_1", "cef/cookies/Cookies"};
+
+void writeSessionFiles()
+{
+    for (const char *file : SessionFiles) {
+        std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+        std::ofstream(file) << "x";
+    }
+}
+
+bool sessionFilesThere()
+{
+    for (const char *file : SessionFiles)
+        if (!std::filesystem::exists(file))
+            return false;
+    return true;
+}
+
+bool sessionFoldersGone()
+{
+    return !std::filesystem::exists("cef/cache") && !std::filesystem::exists("cef/cookies");
+}
+
+// Asks each window whether the session may end, as Windows does; true when every one agrees.
+bool askToEnd(DWORD process)
+{
+    bool agreed = true;
+    for (const HWND window : topLevelWindows(process)) {
+        DWORD_PTR answer = 0;
+        if (!SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 5000, &answer))
+            answer = 0;
+        agreed = agreed && answer;
+    }
+    return agreed;
+}
+
+// Tells each window whether the session ends; `answered` is asked after the first window has answered.
+void tellEnd(DWORD process, bool ends, const std::function<void()> &answered)
+{
+    bool first = true;
+    for (const HWND window : topLevelWindows(process)) {
+        DWORD_PTR answer = 0;
+        SendMessageTimeoutW(window, WM_ENDSESSION, ends, ENDSESSION_LOGOFF, SMTO_NORMAL, 5000, &answer);
+        if (std::exchange(first, false))
+            answered();
+    }
+}
+
+bool running(HANDLE process)
+{
+    return WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+}
+
+// A log-off cancelled by another program leaves the program running with its session; one that goes
+// ahead finds the session's folders deleted once the program has answered, when Windows may end it.
+int sessionEnd(const char *program)
+{
+    STARTUPINFOA startup{sizeof startup};
+    PROCESS_INFORMATION started{};
+    std::string commandLine = std::string("\"") + program + "\"";
+    if (!CreateProcessA(program, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) {
+        std::fprintf(stderr, "cannot start %s: error %lu\n", program, GetLastError());
+        return 1;
+    }
+    CloseHandle(started.hThread);
+    ProgramWindows windows;
+    const bool found = waitUntil([&] { return (windows = findWindows(started.dwProcessId)).main && windows.tab; }, 60000);
+    check(found, "program's windows", [&] { return "main window " + yesNo(windows.main) + ", tab " + yesNo(windows.tab); });
+    if (!found) {
+        TerminateProcess(started.hProcess, 1);
+        return failures;
+    }
+    writeSessionFiles();
+    const auto state = [&] {
+        return "running " + yesNo(running(started.hProcess)) + ", main window shown " +
+            yesNo(IsWindowVisible(windows.main)) + ", session files there " + yesNo(sessionFilesThere());
+    };
+
+    check(askToEnd(started.dwProcessId), "the program agrees to a log-off", state);
+    tellEnd(started.dwProcessId, false, [] {});
+    const bool goesOn = holdsFor(3000, [&] {
+        return running(started.hProcess) && IsWindowVisible(windows.main) && sessionFilesThere();
+    });
+    check(goesOn, "a cancelled log-off leaves the program running with its session", state);
+
+    check(askToEnd(started.dwProcessId), "the program agrees to the next log-off", state);
+    bool goneAtAnswer = false;
+    tellEnd(started.dwProcessId, true, [&] {
+        goneAtAnswer = sessionFoldersGone();
+        // Windows may end the process from here on.
+        TerminateProcess(started.hProcess, 0);
+    });
+    check(goneAtAnswer, "once the log-off is decided, the cache and cookies are gone by the program's answer",
+          [&] { return "cache folder there " + yesNo(std::filesystem::exists("cef/cache")) + ", cookie folder there " +
+                       yesNo(std::filesystem::exists("cef/cookies")); });
+    check(std::filesystem::exists("cef/User Data"), "the user-data folder kept", [] { return std::string("cef/User Data"); });
+    WaitForSingleObject(started.hProcess, 10000);
+    CloseHandle(started.hProcess);
+    return failures;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc == 3 && std::string(argv[1]) == "--session-end")
+        return sessionEnd(argv[2]);
     const bool start = argc == 3 && std::string(argv[1]) == "--start";
     if (!start && !(argc == 2 && std::string(argv[1]) == "--find")) {
-        std::fprintf(stderr, "usage: kelvora_probe.exe --start PROGRAM.EXE | --find\n");
+        std::fprintf(stderr, "usage: kelvora_probe.exe --start PROGRAM.EXE | --find | --session-end PROGRAM.EXE\n");
         return 2;
     }
 
