@@ -85,17 +85,17 @@ program_end_to_end() {
   return $status
 }
 
-# What this run changes on the machine outside the build folder and the cache, for the last step.
+# What this run changes on the machine outside the build folder and the cache, for the last step:
+# wine's menu builder (off in session.sh) would put the installed Start-menu entries, which name this
+# run's wine prefix, into this user's menus; apt's sources stay as they were (qtbase.sh fetches with
+# a configuration of its own). Other runs on the machine, with prefixes of their own, do not count.
 run_stamp="$build/.run-started"
 touch "$run_stamp"
-# Wine's menu builder (off in session.sh) would put the installed Start-menu entries into this
-# user's menus; apt's configuration stays as it was (qtbase.sh fetches with a private one).
 left_behind() {
-  local places=("$HOME/.local/share/applications" "$HOME/.config/menus" "$HOME/.local/share/desktop-directories"
-                "$HOME/.local/share/icons" "$HOME/.local/share/mime" /etc/apt/sources.list /etc/apt/sources.list.d)
   local found
-  found=$(find "${places[@]}" -newer "$run_stamp" 2>/dev/null)
-  [ -z "$found" ] && echo "ok   nothing new in this user's menus or in apt's sources" && return 0
+  found=$(grep -rlsF "$build/wine/prefix" "$HOME/.local/share/applications"
+          find /etc/apt/sources.list /etc/apt/sources.list.d -newer "$run_stamp" 2>/dev/null)
+  [ -z "$found" ] && echo "ok   no menu entries for this run's wine programs, nothing new in apt's sources" && return 0
   echo "FAIL left behind:"
   sed 's/^/       /' <<<"$found"
   return 1
@@ -126,6 +126,17 @@ program_settings() {
 }
 service_address() { sed -n 's/^KELVORA_SERVICE_BASE_ADDRESS:[A-Z]*=//p' "$build/CMakeCache.txt"; }
 
+# An installer of version 0.9.0 from the same files and one more, which the current version lacks.
+old_installer() {
+  local old="$build/old" stage="$build/old/stage"
+  rm -rf "$old" && mkdir -p "$old" && cp -r "$build/packaging/windows/stage" "$stage" &&
+    echo "0.9.0" >"$stage/kelvora-0.9-only.dat" &&
+    cmake -DSTAGE="$stage" -DOUTPUT="$old/uninstall-files.nsh" -P "$root/packaging/windows/UninstallList.cmake" &&
+    makensis -V2 -DVERSION=0.9.0 -DSTAGE="$stage" -DUNINSTALL_FILES="$old/uninstall-files.nsh" \
+      -DICON="$build/resources/kelvora.ico" -DSETTINGS="$root/packaging/windows/kelvora.conf" \
+      -DOUTFILE="$old/Kelvora-0.9.0-setup.exe" "$root/packaging/windows/kelvora.nsi"
+}
+
 # The end of the desktop session as Windows delivers it to the program's windows.
 program_session_end() {
   local work="$build/session-end"
@@ -140,14 +151,18 @@ step "googletest" "$root/scripts/windows/googletest.sh" || exit
 step "configure" configure || exit
 step "build" cmake --build "$build" --parallel "$JOBS" || exit
 step "installer" cmake --build "$build" --target windows_installer || exit
+step "earlier installer" old_installer || exit
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 step "desktop, new prefix" session_start "$build/wine" || exit
 step "unit tests" run_built "$build/bin/kelvora_unit_tests.exe" --gtest_brief=1
 step "platform tests" platform_tests
 step "window check" run_built "$build/bin/kelvora_window_check.exe"
 step "program end to end" program_end_to_end
+step "resources" run_built "$build/bin/kelvora_probe.exe" --resources "$version" "$(windows_path "$build/bin/kelvora.exe")" \
+  "$(windows_path "$build/bin/kelvora-launcher.exe")" "$(windows_path "$build/Kelvora-$version-setup.exe")"
 step "settings" program_settings
 step "log-off" program_session_end
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 step "installer round trip" "$root/scripts/windows/installer-roundtrip.sh" "$build/Kelvora-$version-setup.exe" \
-  "$build/bin/kelvora_probe.exe" "$root/packaging/windows/uninstall-silently.bat" "$build/roundtrip"
+  "$build/old/Kelvora-0.9.0-setup.exe" "$build/bin/kelvora_probe.exe" "$root/packaging/windows/uninstall-silently.bat" \
+  "$build/roundtrip"
 step "nothing left behind" left_behind

@@ -10,9 +10,16 @@
 //                                           starts the program in the current folder and ends the
 //                                           desktop session as Windows does: a cancelled log-off,
 //                                           then one that goes ahead.
+//   kelvora_probe.exe --resources VERSION PROGRAM.EXE LAUNCHER.EXE SETUP.EXE
+//                                           reads back the programs' manifests, version information
+//                                           and icons, and the installer's icon.
 #include <windows.h>
 
+#include <shlobj.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -361,15 +368,117 @@ int sessionEnd(const char *program)
     return failures;
 }
 
+// The text of a program's manifest, the one Windows reads as it starts the program.
+std::string manifestOf(HMODULE module)
+{
+    const HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // RT_MANIFEST
+    if (!found)
+        return {};
+    const char *data = static_cast<const char *>(LockResource(LoadResource(module, found)));
+    return data ? std::string(data, SizeofResource(module, found)) : std::string();
+}
+
+// One string of a program's version information, in the language it declares.
+std::string versionString(const std::wstring &file, const wchar_t *name)
+{
+    const DWORD size = GetFileVersionInfoSizeW(file.c_str(), nullptr);
+    std::vector<char> data(size);
+    if (!size || !GetFileVersionInfoW(file.c_str(), 0, size, data.data()))
+        return "(no version information)";
+    const WORD *translation = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueW(data.data(), L"\\VarFileInfo\\Translation", (void **)&translation, &length) || length < 4)
+        return "(no translation)";
+    wchar_t path[128];
+    std::swprintf(path, 128, L"\\StringFileInfo\\%04x%04x\\%ls", translation[0], translation[1], name);
+    const wchar_t *value = nullptr;
+    if (!VerQueryValueW(data.data(), path, (void **)&value, &length) || !length)
+        return "(none)";
+    char text[256] = {};
+    WideCharToMultiByte(CP_UTF8, 0, value, -1, text, sizeof text - 1, nullptr, nullptr);
+    return text;
+}
+
+// The first icon of a file drawn at `size` pixels, as 32-bit pixels; empty without one.
+std::vector<DWORD> iconPixels(const std::wstring &file, int size)
+{
+    HICON icon = nullptr;
+    if (SHDefExtractIconW(file.c_str(), 0, 0, &icon, nullptr, MAKELONG(size, 0)) != S_OK || !icon)
+        return {};
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), size, -size, 1, 32, BI_RGB};
+    void *bits = nullptr;
+    const HDC screen = GetDC(nullptr);
+    const HDC memory = CreateCompatibleDC(screen);
+    const HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const HGDIOBJ old = SelectObject(memory, bitmap);
+    DrawIconEx(memory, 0, 0, icon, size, size, 0, nullptr, DI_NORMAL);
+    GdiFlush();
+    std::vector<DWORD> pixels(static_cast<DWORD *>(bits), static_cast<DWORD *>(bits) + size * size);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    DestroyIcon(icon);
+    return pixels;
+}
+
+std::wstring wide(const char *text)
+{
+    wchar_t buffer[MAX_PATH * 2] = {};
+    MultiByteToWideChar(CP_UTF8, 0, text, -1, buffer, MAX_PATH * 2 - 1);
+    return buffer;
+}
+
+// What Explorer, the Start menu and Windows' DPI scaling read from the files.
+int resources(const char *version, const char *program, const char *launcher, const char *setup)
+{
+    const std::vector<DWORD> programIcon = iconPixels(wide(program), 32);
+    for (const char *file : {program, launcher}) {
+        const std::string name = std::filesystem::path(file).filename().string();
+        const HMODULE module = LoadLibraryExW(wide(file).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+        const std::string manifest = module ? manifestOf(module) : std::string();
+        if (module)
+            FreeLibrary(module);
+        const auto has = [&](const char *text) { return manifest.find(text) != std::string::npos; };
+        check(has("<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2, PerMonitor<") &&
+                  has(">true/pm</dpiAware>"),
+              (name + ": manifest declares per-monitor DPI awareness (v2)").c_str(),
+              [&] { return manifest.empty() ? std::string("no manifest") : std::to_string(manifest.size()) + " bytes"; });
+        check(has("level=\"asInvoker\"") && has("{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"),
+              (name + ": manifest runs it as its user, on Windows 10 and 11").c_str(), [] { return std::string(); });
+        const std::string fileVersion = versionString(wide(file), L"FileVersion");
+        const std::string product = versionString(wide(file), L"ProductName");
+        const std::string description = versionString(wide(file), L"FileDescription");
+        check(fileVersion == version && product == "Kelvora" && versionString(wide(file), L"ProductVersion") == version &&
+                  description.rfind("Kelvora", 0) == 0,
+              (name + ": version information").c_str(),
+              [&] { return product + " " + fileVersion + ", \"" + description + "\""; });
+        for (const int size : {16, 32, 48, 256}) {
+            const std::vector<DWORD> pixels = iconPixels(wide(file), size);
+            const bool drawn = !pixels.empty() &&
+                std::any_of(pixels.begin(), pixels.end(), [](DWORD pixel) { return pixel >> 24; });
+            check(drawn, (name + ": icon at " + std::to_string(size) + " pixels").c_str(),
+                  [&] { return pixels.empty() ? std::string("none") : std::string("drawn"); });
+        }
+    }
+    const std::vector<DWORD> setupIcon = iconPixels(wide(setup), 32);
+    check(!programIcon.empty() && setupIcon == programIcon, "the installer shows the program's icon",
+          [&] { return setupIcon.empty() ? std::string("none") : std::string(setupIcon == programIcon ? "same" : "another"); });
+    return failures;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc == 6 && std::string(argv[1]) == "--resources")
+        return resources(argv[2], argv[3], argv[4], argv[5]);
     if (argc == 3 && std::string(argv[1]) == "--session-end")
         return sessionEnd(argv[2]);
     const bool start = argc == 3 && std::string(argv[1]) == "--start";
     if (!start && !(argc == 2 && std::string(argv[1]) == "--find")) {
-        std::fprintf(stderr, "usage: kelvora_probe.exe --start PROGRAM.EXE | --find | --session-end PROGRAM.EXE\n");
+        std::fprintf(stderr, "usage: kelvora_probe.exe --start PROGRAM.EXE | --find | --session-end PROGRAM.EXE | --resources ...\n");
         return 2;
     }
 
@@ -406,6 +515,10 @@ int main(int argc, char **argv)
     check(passed, "main window maximised in front", [&] { return "maximised " + yesNo(IsZoomed(main)) + ", " + foreground(); });
     passed = holdsFor(1500, [&] { return !IsWindowVisible(tab); });
     check(passed, "tab hidden while the main window is in front", tabShown);
+    // Per monitor, as the manifest declares and Qt asks for: Windows does not stretch its windows.
+    const DPI_AWARENESS awareness = GetAwarenessFromDpiAwarenessContext(GetWindowDpiAwarenessContext(main));
+    check(awareness == DPI_AWARENESS_PER_MONITOR_AWARE, "main window aware of each monitor's DPI",
+          [&] { return "awareness " + std::to_string(int(awareness)); });
     checkTabWindow(main, tab);
 
     // Another application in front: the tab shows, docked above it, and leaves the focus where it is.
