@@ -33,8 +33,8 @@ case "${1:-}" in
     # the Debian package: build, lint and check it; a school's certificate authority made for a test
     dpkg-dev file lintian devscripts appstream openssl
   ) ;;
-  # `make windows` only: the cross compiler, ninja for the Qt build, wine and NSIS
-  windows) packages+=(g++-mingw-w64-x86-64-posix ninja-build wine wine64 nsis) ;;
+  # `make windows` only: the cross compiler, ninja for the Qt build, wine, NSIS and wixl (the MSI)
+  windows) packages+=(g++-mingw-w64-x86-64-posix ninja-build wine wine64 nsis wixl) ;;
   # `make bench` and `make soak` only: Debian's chromium, which the start-up benchmark compares
   # against, and gdb, through which the soak asks the allocator; never the tests
   bench) packages+=(chromium gdb) ;;

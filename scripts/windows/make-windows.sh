@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # `make windows`: cross-builds for 64-bit Windows the program with a stand-in for its browser, runs
 # its tests and the program itself under wine on a desktop of its own (Xvfb and openbox), builds the
-# installer and round-trips it. Qt and GoogleTest are
+# installers (NSIS and MSI) and round-trips them. Qt and GoogleTest are
 # cross-built once into the cache ($KELVORA_CACHE, default ~/.cache/kelvora). Exits 0 only when every
 # step passes, after a summary with each step's time.
 #   scripts/windows/make-windows.sh [build folder, default build-windows]
@@ -163,6 +163,6 @@ step "resources" run_built "$build/bin/kelvora_probe.exe" --resources "$version"
 step "settings" program_settings
 step "log-off" program_session_end
 step "installer round trip" "$root/scripts/windows/installer-roundtrip.sh" "$build/Kelvora-$version-setup.exe" \
-  "$build/old/Kelvora-0.9.0-setup.exe" "$build/bin/kelvora_probe.exe" "$root/packaging/windows/uninstall-silently.bat" \
+  "$build/old/Kelvora-0.9.0-setup.exe" "$build/Kelvora-$version.msi" "$build/bin/kelvora_probe.exe" "$root/packaging/windows/uninstall-silently.bat" \
   "$build/roundtrip"
 step "nothing left behind" left_behind
