@@ -39,6 +39,12 @@ UninstPage instfiles
 Var InstalledFolder
 
 Function .onInit
+  ; One copy per computer: the MSI package's is removed with msiexec or under installed apps.
+  ReadRegStr $0 HKLM "Software\Kelvora\Installer" "InstallFolder"
+  ${If} $0 != ""
+    MessageBox MB_OK|MB_ICONSTOP "Kelvora is installed from its MSI package in $0; uninstall it first." /SD IDOK
+    Abort
+  ${EndIf}
   ReadRegStr $InstalledFolder HKLM "${UNINSTALL_KEY}" "InstallLocation"
   ${IfNot} ${FileExists} "$InstalledFolder\uninstall.exe"
     StrCpy $InstalledFolder ""

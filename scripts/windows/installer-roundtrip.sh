@@ -132,6 +132,7 @@ msi_registered_in_place() {
 }
 check "registered, with its folder" msi_registered_in_place
 start_from_menu "$msi_shortcut"
+check "setup.exe refuses to install beside it" eval '! wine "$setup" /S && msi_registered_in_place && [ -z "$(registered_value UninstallString)" ]'
 check "msiexec /x /qn" wine msiexec /x 'C:\kelvora.msi' /qn
 check "install folder gone" absent "$folder"
 check "settings folder gone" absent "$(dirname "$settings")"
