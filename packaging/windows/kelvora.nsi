@@ -3,13 +3,20 @@
 ; Built by packaging/windows/CMakeLists.txt (target windows_installer):
 ;   makensis -DVERSION=1.0.0 -DSTAGE=<installed folder: kelvora.exe, kelvora-launcher.exe and the rest>
 ;            -DUNINSTALL_FILES=<list of Delete/RMDir lines> -DICON=<kelvora.ico> -DOUTFILE=<setup.exe>
-;            [-DVCREDIST=<vc_redist.x64.exe, for an MSVC build>] kelvora.nsi
+;            [-DVCREDIST=<vc_redist.x64.exe, for an MSVC build>] [-DSIGN=<signing command>] kelvora.nsi
 ; Silent install: Kelvora-<version>-setup.exe /S [/D=<folder>]. Silent removal that waits:
 ; uninstall-silently.bat. An installed Kelvora is removed first, its settings file kept: the new one
 ; goes into the same folder unless another is chosen.
 
 !include "FileFunc.nsh"
 !include "LogicLib.nsh"
+
+; With -DSIGN=<command>, the command signs the installer and the uninstaller it writes as makensis
+; makes them, "%1" standing for the file (signtool sign /fd sha256 /tr <timestamp server> ... "%1").
+!ifdef SIGN
+  !finalize '${SIGN} "%1"' = 0
+  !uninstfinalize '${SIGN} "%1"' = 0
+!endif
 
 ; The default 32-bit stub needs 32-bit Windows support, which a 64-bit-only system may lack.
 Target amd64-unicode
@@ -58,6 +65,25 @@ FunctionEnd
 
 Section
   SetShellVarContext all
+!ifdef VCREDIST
+  ; MSVC builds need Microsoft's C++ runtime. Its installer keeps a newer one: 1638 says so. 3010 and
+  ; 1641 ask for a restart: this installer ends with 3010 then, which deployment tools take as "restart
+  ; when it suits", and never restarts a classroom's computer itself. Anything else would leave the
+  ; program unable to start, and nothing is installed then.
+  InitPluginsDir
+  File "/oname=$PLUGINSDIR\vc_redist.x64.exe" "${VCREDIST}"
+  ClearErrors
+  ExecWait '"$PLUGINSDIR\vc_redist.x64.exe" /install /quiet /norestart' $0
+  DetailPrint "Visual C++ runtime: $0"
+  ${If} $0 == 3010
+  ${OrIf} $0 == 1641
+    SetErrorLevel 3010
+  ${ElseIf} ${Errors}
+  ${OrIf} $0 != 0
+  ${AndIf} $0 != 1638
+    Abort "The Visual C++ runtime could not be installed (vc_redist.x64.exe: $0)."
+  ${EndIf}
+!endif
   ; The installed version goes first, all of it, so that none of its files outlive it and only one
   ; copy stays registered; its uninstaller keeps the settings file when told /UPGRADE.
   ${If} $InstalledFolder != ""
@@ -75,14 +101,6 @@ Section
 
   SetOutPath "$INSTDIR"
   File /r "${STAGE}\*"
-!ifdef VCREDIST
-  ; MSVC builds need Microsoft's C++ runtime. Its installer keeps a newer one: 1638 says so, 3010 asks
-  ; for a restart; both are fine here.
-  InitPluginsDir
-  File "/oname=$PLUGINSDIR\vc_redist.x64.exe" "${VCREDIST}"
-  ExecWait '"$PLUGINSDIR\vc_redist.x64.exe" /install /quiet /norestart' $0
-  DetailPrint "Visual C++ runtime: $0"
-!endif
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
   ; The administrator's settings: made once and kept by upgrades. Every user may create files in the

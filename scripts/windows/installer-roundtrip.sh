@@ -86,6 +86,13 @@ start_from_menu "$shortcut"
 all_gone "$folder"
 
 echo "-- upgrade from 0.9.0"
+# 0.9.0 brings a stand-in for the Visual C++ runtime's installer, which ends with KELVORA_VCREDIST_STATUS.
+check "a failed Visual C++ runtime installation stops the installation" eval \
+  'KELVORA_VCREDIST_STATUS=1603 wine "$old_setup" /S; [ $? -ne 0 ] && unregistered && [ ! -e "$folder" ]'
+check "a newer Visual C++ runtime already there (1638) is fine" eval \
+  'KELVORA_VCREDIST_STATUS=1638 wine "$old_setup" /S && registered'
+wine cmd /c 'C:\uninstall-silently.bat' >/dev/null 2>&1
+export KELVORA_VCREDIST_STATUS=0
 check "0.9.0 installed" wine "$old_setup" /S
 check "0.9.0 registered" registered_as 0.9.0 'C:\Program Files\Kelvora'
 check "0.9.0's own file there" test -f "$folder/kelvora-0.9-only.dat"

@@ -126,15 +126,29 @@ program_settings() {
 }
 service_address() { sed -n 's/^KELVORA_SERVICE_BASE_ADDRESS:[A-Z]*=//p' "$build/CMakeCache.txt"; }
 
-# An installer of version 0.9.0 from the same files and one more, which the current version lacks.
+# An installer of version 0.9.0 from the same files and one more, which the current version lacks,
+# built as a release is: signed (by a stand-in that notes what it was given, checked here) and with
+# the Visual C++ runtime's installer (a stand-in that ends with $KELVORA_VCREDIST_STATUS, checked by
+# the round trip).
 old_installer() {
   local old="$build/old" stage="$build/old/stage"
   rm -rf "$old" && mkdir -p "$old" && cp -r "$build/packaging/windows/stage" "$stage" &&
     echo "0.9.0" >"$stage/kelvora-0.9-only.dat" &&
+    printf '#!/bin/sh\necho "$1" >>"%s/signed.txt"\n' "$old" >"$old/sign.sh" && chmod +x "$old/sign.sh" &&
+    printf '#include <stdlib.h>\nint main(void) { return atoi(getenv("KELVORA_VCREDIST_STATUS")); }\n' >"$old/vc_redist.c" &&
+    "$MINGW-gcc" -O -o "$old/vc_redist.x64.exe" "$old/vc_redist.c" &&
     cmake -DSTAGE="$stage" -DOUTPUT="$old/uninstall-files.nsh" -P "$root/packaging/windows/UninstallList.cmake" &&
     makensis -V2 -DVERSION=0.9.0 -DSTAGE="$stage" -DUNINSTALL_FILES="$old/uninstall-files.nsh" \
       -DICON="$build/resources/kelvora.ico" -DSETTINGS="$root/packaging/windows/kelvora.conf" \
-      -DOUTFILE="$old/Kelvora-0.9.0-setup.exe" "$root/packaging/windows/kelvora.nsi"
+      -DVCREDIST="$old/vc_redist.x64.exe" -DSIGN="$old/sign.sh" \
+      -DOUTFILE="$old/Kelvora-0.9.0-setup.exe" "$root/packaging/windows/kelvora.nsi" || return
+  # The uninstaller first, in a file of makensis's own, then the installer.
+  if [ "$(wc -l <"$old/signed.txt")" -eq 2 ] && [ "$(tail -1 "$old/signed.txt")" = "$old/Kelvora-0.9.0-setup.exe" ]; then
+    echo "ok   the installer and its uninstaller signed as makensis makes them"
+  else
+    echo "FAIL signed: $(tr '\n' ' ' <"$old/signed.txt")"
+    return 1
+  fi
 }
 
 # The end of the desktop session as Windows delivers it to the program's windows.
