@@ -114,7 +114,10 @@ program_settings() {
       echo "FAIL $what: $output (expected: $wanted)"; status=1; fi
   }
   rm -rf "$folder"
-  expect "built in without settings" "Service address: $(service_address) (built in)"
+  local built_in="Service address: $(service_address) (built in)"
+  [ "$(service_address)" = http://classroom.kelvora.test ] && built_in+=$'\n'"Warning: built-in demo address: set \
+ServiceBaseAddress in $key or C:\\ProgramData\\Kelvora\\kelvora.conf"
+  expect "built in without settings" "$built_in"
   mkdir -p "$folder" && printf '# set by the administrator\r\nServiceBaseAddress=https://file.example\r\n' >"$folder/kelvora.conf"
   expect "the file in %ProgramData%" 'Service address: https://file.example (C:\ProgramData\Kelvora\kelvora.conf, line 2)'
   expect "the policy value before the file" "Service address: https://policy.example ($key)" https://policy.example

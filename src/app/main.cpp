@@ -7,6 +7,7 @@
 #include "desktop/session_end.h"
 #include "desktop/startup_error.h"
 #include "desktop/termination_signals.h"
+#include "files/administrator_settings.h"
 #include "rules/command_line.h"
 #include "rules/runtime_switches.h"
 #include "rules/service_address.h"
@@ -47,7 +48,7 @@ int printVersion(const rules::ServiceAddressSetting &service)
     }
     std::cout << "Service address: " << service.address << " (" << rules::originOf(service) << ")" << std::endl;
     if (service.address == rules::DemoServiceAddress)
-        std::cout << "Warning: " << rules::DemoAddressWarning << " in " << rules::administratorSettingsPlace()
+        std::cout << "Warning: " << rules::DemoAddressWarning << " in " << files::administratorSettingsPlace()
                   << std::endl;
     return 0;
 }
@@ -101,7 +102,8 @@ int main(int argc, char **argv)
         return runtime.runSubprocess(argc, argv);
 
     // The administrator's settings, read afresh at every start.
-    const rules::ServiceAddressSetting service = rules::readAdministratorSettings(KELVORA_SERVICE_BASE_ADDRESS);
+    const rules::ServiceAddressSetting service =
+        files::readAdministratorSettings(KELVORA_SERVICE_BASE_ADDRESS);
     if (role == rules::ProcessRole::Version)
         return printVersion(service);
     if (service.error) {

@@ -6,13 +6,10 @@
 
 namespace rules {
 
-// The administrator's settings, read at every start of the browser process: on Linux from this file.
+// The administrator's settings, read at every start of the browser process: on Linux from this file
+// (on Windows, see files/administrator_settings.h).
 inline constexpr std::string_view SettingsFile = "/etc/kelvora/kelvora.conf";
 inline constexpr std::string_view ServiceAddressKey = "ServiceBaseAddress";
-// On Windows from the policy key that Group Policy writes, in HKEY_LOCAL_MACHINE, whose value
-// ServiceAddressKey (a string) wins over the file %ProgramData%\Kelvora\kelvora.conf.
-inline constexpr std::string_view PolicyKey = "Software\\Policies\\Kelvora";
-inline constexpr std::string_view PolicyKeyName = "HKLM\\Software\\Policies\\Kelvora";
 
 // What is wrong with a settings file, and where; line 0 stands for the file as a whole.
 struct SettingsError {
@@ -45,14 +42,7 @@ ServiceAddressSetting parseSettings(std::string_view text, const std::string &fi
 // cannot be read is an error.
 ServiceAddressSetting readSettings(const std::string &file, const std::string &builtIn);
 
-// The administrator's settings where this system keeps them (SettingsFile; on Windows the policy
-// key's value, or without one the file in %ProgramData%). The same rules and messages hold for each.
-ServiceAddressSetting readAdministratorSettings(const std::string &builtIn);
-
-// Where the administrator sets the address, for messages that say so.
-std::string administratorSettingsPlace();
-
-// The policy key's ServiceBaseAddress `value`, held to the rules of the file's. `key` names the key
+// A policy value of ServiceBaseAddress (Windows' Group Policy), held to the rules of the file's. `key` names the key
 // in messages. Surrounding whitespace does not count, as in the file.
 ServiceAddressSetting parsePolicyValue(std::string_view value, const std::string &key, const std::string &builtIn);
 

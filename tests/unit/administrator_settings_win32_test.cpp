@@ -1,7 +1,7 @@
 // The administrator's settings on Windows, read from the machine's own policy key and %ProgramData%:
 // the policy value wins over the file and keeps the file's rules. Changes HKEY_LOCAL_MACHINE, so it
 // runs as an administrator (as in wine's prefix) and puts back no earlier value: for test machines only.
-#include "rules/settings_file.h"
+#include "files/administrator_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -63,13 +63,13 @@ protected:
 
 TEST_F(AdministratorSettings, FileInProgramDataWhenThereIsNoPolicy)
 {
-    rules::ServiceAddressSetting setting = rules::readAdministratorSettings(BuiltIn);
+    rules::ServiceAddressSetting setting = files::readAdministratorSettings(BuiltIn);
     EXPECT_FALSE(setting.error);
     EXPECT_EQ(setting.address, BuiltIn);
     EXPECT_EQ(rules::originOf(setting), "built in");
 
     writeFile("# c\r\nServiceBaseAddress=https://file.example\r\n");
-    setting = rules::readAdministratorSettings(BuiltIn);
+    setting = files::readAdministratorSettings(BuiltIn);
     EXPECT_FALSE(setting.error);
     EXPECT_EQ(setting.address, "https://file.example");
     EXPECT_EQ(rules::originOf(setting), settingsFile().string() + ", line 2");
@@ -77,10 +77,10 @@ TEST_F(AdministratorSettings, FileInProgramDataWhenThereIsNoPolicy)
 
     // The policy key without the value leaves the file to decide.
     setPolicy(REG_SZ, nullptr, 0);
-    EXPECT_EQ(rules::readAdministratorSettings(BuiltIn).address, "https://file.example");
+    EXPECT_EQ(files::readAdministratorSettings(BuiltIn).address, "https://file.example");
 
     writeFile("ServiceBaseAddress=https://file.example/school\n");
-    setting = rules::readAdministratorSettings(BuiltIn);
+    setting = files::readAdministratorSettings(BuiltIn);
     ASSERT_TRUE(setting.error);
     EXPECT_EQ(rules::settingsFailureMessage(*setting.error),
               "Invalid configuration !\n\n" + settingsFile().string() +
@@ -92,7 +92,7 @@ TEST_F(AdministratorSettings, PolicyValueIsPreferredToTheFile)
 {
     writeFile("ServiceBaseAddress=https://file.example\n");
     setPolicy(L" https://policy.example:8443 ");
-    const rules::ServiceAddressSetting setting = rules::readAdministratorSettings(BuiltIn);
+    const rules::ServiceAddressSetting setting = files::readAdministratorSettings(BuiltIn);
     EXPECT_FALSE(setting.error);
     EXPECT_EQ(setting.address, "https://policy.example:8443");
     EXPECT_EQ(rules::originOf(setting), Key);
@@ -119,14 +119,14 @@ TEST_F(AdministratorSettings, RefusedPolicyValueStopsTheStartEvenWithAGoodFile)
     for (const Row &row : table) {
         SCOPED_TRACE(row.name);
         setPolicy(row.type, row.data.c_str(), DWORD((row.data.size() + 1) * sizeof(wchar_t)));
-        const rules::ServiceAddressSetting setting = rules::readAdministratorSettings(BuiltIn);
+        const rules::ServiceAddressSetting setting = files::readAdministratorSettings(BuiltIn);
         ASSERT_TRUE(setting.error);
         EXPECT_EQ(rules::describe(*setting.error), Key + ": " + row.reason);
         EXPECT_EQ(setting.address, BuiltIn);
     }
     const DWORD number = 1;
     setPolicy(REG_DWORD, &number, sizeof number);
-    const rules::ServiceAddressSetting setting = rules::readAdministratorSettings(BuiltIn);
+    const rules::ServiceAddressSetting setting = files::readAdministratorSettings(BuiltIn);
     ASSERT_TRUE(setting.error);
     EXPECT_EQ(rules::describe(*setting.error), Key + ": ServiceBaseAddress must be a string value (REG_SZ)");
 }

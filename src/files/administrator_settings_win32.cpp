@@ -1,7 +1,7 @@
 // Where the administrator keeps the settings on Windows: places only administrators can write. The
 // policy key, which Group Policy fills, comes first; without its value, the file the installer made in
 // %ProgramData%\Kelvora, which it leaves writable by administrators only.
-#include "rules/settings_file.h"
+#include "files/administrator_settings.h"
 
 #include <windows.h>
 
@@ -9,9 +9,16 @@
 
 #include <string>
 
-namespace rules {
+namespace files {
+
+using rules::ServiceAddressKey;
+using rules::ServiceAddressSetting;
+using rules::SettingsError;
 
 namespace {
+
+constexpr std::string_view PolicyKey = "Software\\Policies\\Kelvora";
+constexpr std::string_view PolicyKeyName = "HKLM\\Software\\Policies\\Kelvora";
 
 std::string utf8(const wchar_t *text, int length)
 {
@@ -72,7 +79,7 @@ ServiceAddressSetting readAdministratorSettings(const std::string &builtIn)
                               value.data(), &size);
         if (status == ERROR_SUCCESS) {
             value.resize(wcsnlen(value.c_str(), value.size()));
-            return parsePolicyValue(utf8(value.c_str(), int(value.size())), key, builtIn);
+            return rules::parsePolicyValue(utf8(value.c_str(), int(value.size())), key, builtIn);
         }
     }
     // Without the key, or without the value in it, the file decides.
@@ -82,7 +89,7 @@ ServiceAddressSetting readAdministratorSettings(const std::string &builtIn)
     const std::string file = settingsFile();
     if (file.empty())
         return ServiceAddressSetting{builtIn, 0, SettingsError{"%ProgramData%", 0, "the folder is unknown"}, {}};
-    return readSettings(file, builtIn);
+    return rules::readSettings(file, builtIn);
 }
 
 std::string administratorSettingsPlace()
@@ -91,4 +98,4 @@ std::string administratorSettingsPlace()
     return std::string(PolicyKeyName) + " or " + (file.empty() ? "%ProgramData%\\Kelvora\\kelvora.conf" : file);
 }
 
-}  // namespace rules
+}  // namespace files
