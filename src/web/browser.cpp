@@ -40,6 +40,8 @@ void Browser::reportNavigation(const QUrl &url)
 
 QWebEnginePage *Browser::createPopup()
 {
+    if (!runtime_.isReady())
+        return nullptr;  // refused: the runtime is stopping
     auto *view = new QWebEngineView();
     view->setAttribute(Qt::WA_DeleteOnClose);
     auto *page = new BrowserPage(runtime_.profile(), view, *this);

@@ -216,6 +216,8 @@ void WebEngineRuntime::contextInitialized()
 
 void WebEngineRuntime::shutdown()
 {
+    // Nothing new once it stops: a log-off on Windows stops it while the event loop still runs.
+    ready_.store(false, std::memory_order_release);
     // Pages must go before their profile.
     for (const QPointer<QWidget> &browser : browsers_)
         delete browser.data();

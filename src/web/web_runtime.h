@@ -41,7 +41,7 @@ public:
     // Once the application object exists: the profile, with its folders and network defaults.
     void start();
 
-    // Browsers can be created from now on.
+    // Browsers can be created from now on, until the shutdown.
     bool isReady() const { return ready_.load(std::memory_order_acquire); }
 
     // The profile every browser of the program uses.
@@ -50,8 +50,8 @@ public:
     // A browser view still open when the event loop ends is released before the runtime stops.
     void trackBrowser(QWidget *view) { browsers_.emplace_back(view); }
 
-    // After the event loop: releases the browsers, then the profile. The runtime itself stops with
-    // the application object.
+    // After the event loop, or when a log-off is decided: releases the browsers, then the profile,
+    // and no browser is created after that. The runtime itself stops with the application object.
     void shutdown();
 
 private:

@@ -47,4 +47,5 @@ void WebEngineRuntime::start()
 
 void WebEngineRuntime::shutdown()
 {
+    ready_.store(false, std::memory_order_release);
 }
