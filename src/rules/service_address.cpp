@@ -36,6 +36,8 @@ std::string characterProblem(std::string_view address)
         if (byte >= 0x80)
             return "contains a character that is not ASCII; write an international host name in its "
                    "xn-- form";
+        if (c == '\n' || c == '\r')
+            return "contains a line break; give the whole address on one line";
         if (byte < 0x20 || byte == 0x7F)
             return "contains a control character";
         if (c == ' ')

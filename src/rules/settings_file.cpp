@@ -4,8 +4,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace rules {
 
@@ -50,8 +57,12 @@ ServiceAddressSetting parseSettings(std::string_view text, const std::string &fi
     int number = 0;
     for (std::size_t start = 0; start <= text.size(); ++number) {
         const std::size_t end = std::min(text.find('\n', start), text.size());
-        const std::string_view line = trimmed(text.substr(start, end - start));
+        const std::string_view raw = text.substr(start, end - start);
+        const std::string_view line = trimmed(raw);
         start = end + 1;
+        if (const std::size_t cr = raw.find('\r'); cr != raw.npos && cr + 1 < raw.size())
+            return fail(number + 1, "a carriage return without a line feed (old Mac line ends); save the file "
+                                    "with Unix (LF) or Windows (CR LF) line ends");
         if (line.empty() || line.front() == '#' || line.front() == ';')
             continue;
         if (line.front() == '[')
@@ -93,27 +104,63 @@ std::string originOf(const ServiceAddressSetting &setting)
     return setting.line > 0 ? setting.source + ", line " + std::to_string(setting.line) : setting.source;
 }
 
+SettingsText readSettingsText(const std::string &file)
+{
+    const auto fail = [&](std::string reason) { return SettingsText{std::nullopt, SettingsError{file, 0, std::move(reason)}}; };
+#ifdef _WIN32
+    const int fd = ::_open(file.c_str(), _O_RDONLY | _O_BINARY);
+#else
+    // Without O_NONBLOCK, opening a named pipe waits for a writer, and the start with it.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+#endif
+    if (fd < 0) {
+        const int error = errno;
+        if (error != ENOENT)
+            return fail(std::strerror(error));
+#ifndef _WIN32
+        // A link to nothing is an administrator's slip, not a machine without settings.
+        std::error_code linkError;
+        const std::filesystem::path target = std::filesystem::read_symlink(file, linkError);
+        if (!linkError)
+            return fail("a symbolic link to " + target.string() + ", which does not exist");
+#endif
+        return {};
+    }
+    struct stat info {};
+    std::string reason;
+    if (::fstat(fd, &info) != 0)
+        reason = std::strerror(errno);
+    else if (S_ISDIR(info.st_mode))
+        reason = "a folder, not a file";
+    else if (S_ISFIFO(info.st_mode))
+        reason = "a named pipe (FIFO), not a regular file";
+    else if (!S_ISREG(info.st_mode))
+        reason = "not a regular file";
+    std::string text;
+    while (reason.empty()) {
+        char buffer[4096];
+        const auto count = ::read(fd, buffer, sizeof buffer);
+        if (count > 0)
+            text.append(buffer, static_cast<std::size_t>(count));
+        else if (count == 0)
+            break;
+        else if (errno != EINTR)
+            reason = std::strerror(errno);
+    }
+    ::close(fd);
+    if (!reason.empty())
+        return fail(reason);
+    return {std::move(text), std::nullopt};
+}
+
 ServiceAddressSetting readSettings(const std::string &file, const std::string &builtIn)
 {
-    const auto fail = [&](int error) {
-        return ServiceAddressSetting{builtIn, 0, SettingsError{file, 0, std::strerror(error)}};
-    };
-    std::FILE *stream = std::fopen(file.c_str(), "rb");
-    if (!stream) {
-        if (errno == ENOENT)
-            return {builtIn, 0, std::nullopt};
-        return fail(errno);
-    }
-    std::string text;
-    char buffer[4096];
-    std::size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, stream)) > 0)
-        text.append(buffer, count);
-    const int readError = std::ferror(stream) ? errno : 0;
-    std::fclose(stream);
-    if (readError)
-        return fail(readError);
-    return parseSettings(text, file, builtIn);
+    const SettingsText read = readSettingsText(file);
+    if (read.error)
+        return {builtIn, 0, read.error};
+    if (!read.text)
+        return {builtIn, 0, std::nullopt};
+    return parseSettings(*read.text, file, builtIn);
 }
 
 std::string withServiceAddress(std::string_view text, std::string_view address)

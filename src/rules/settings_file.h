@@ -32,14 +32,24 @@ struct ServiceAddressSetting {
 std::string originOf(const ServiceAddressSetting &setting);
 
 // The file holds lines of `ServiceBaseAddress=<address>`, whole-line comments beginning with '#' or
-// ';', and empty lines; whitespace around the key and the value does not count, nor do '\r' line
-// ends or a leading byte-order mark. There are no sections. A key the program does not know, a key
+// ';', and empty lines; whitespace around the key and the value does not count, nor do '\r\n' line
+// ends or a leading byte-order mark. There are no sections. A carriage return alone (old Mac line
+// ends) is an error, since it would hide every line after it in the first. A key the program does not know, a key
 // given twice, or an address that serviceAddressProblem refuses is an error; without the key the
 // built-in address applies.
 ServiceAddressSetting parseSettings(std::string_view text, const std::string &file, const std::string &builtIn);
 
-// Reads and parses `file`. A file that does not exist gives the built-in address; one that exists but
-// cannot be read is an error.
+// The text of a settings file: none when nothing is at its place; an error when it cannot be read or
+// is not a regular file (a folder, a named pipe, a device, a symbolic link to nothing). Never waits
+// for a writer, as reading a named pipe would.
+struct SettingsText {
+    std::optional<std::string> text;
+    std::optional<SettingsError> error;
+};
+SettingsText readSettingsText(const std::string &file);
+
+// Reads and parses `file`. A file that does not exist gives the built-in address; anything else that
+// readSettingsText refuses is an error.
 ServiceAddressSetting readSettings(const std::string &file, const std::string &builtIn);
 
 // A policy value of ServiceBaseAddress (Windows' Group Policy), held to the rules of the file's. `key` names the key

@@ -17,7 +17,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -26,18 +25,14 @@ namespace {
 // Replaces `file` in one step, so that the program never reads half of it.
 bool setAddress(const std::string &file, const std::string &address)
 {
-    std::string text;
-    std::ifstream in(file, std::ios::binary);
-    if (in) {
-        std::ostringstream content;
-        content << in.rdbuf();
-        text = rules::withServiceAddress(content.str(), address);
-    } else if (errno == ENOENT) {
-        text = rules::newSettingsFile(address);
-    } else {
-        std::cerr << file << ": " << std::strerror(errno) << std::endl;
+    // Read as the program reads it: a file that it would refuse to read is not replaced either.
+    const rules::SettingsText current = rules::readSettingsText(file);
+    if (current.error) {
+        std::cerr << rules::describe(*current.error) << std::endl;
         return false;
     }
+    const std::string text =
+        current.text ? rules::withServiceAddress(*current.text, address) : rules::newSettingsFile(address);
     const std::string temporary = file + ".new";
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     out << text;

@@ -315,6 +315,33 @@ class InstallTest(unittest.TestCase):
         self.assertIn(reason, " ".join(shown.split()))
         self.assertEqual(self.root.read(SETTINGS), b"# c\n\nServiceBaseAddress=https://school.test\n")
 
+    def test_settings_that_are_no_file_or_have_old_mac_line_ends_are_refused_at_once(self):
+        done = self.install()
+        self.assertEqual(done.returncode, 0, done.stdout[-3000:] + done.stderr[-3000:])
+        settings = self.root.path(SETTINGS)
+        cases = [
+            ("named pipe", lambda: os.mkfifo(settings), ": a named pipe (FIFO), not a regular file"),
+            ("link to nothing", lambda: settings.symlink_to("/etc/kelvora/gone.conf"),
+             ": a symbolic link to /etc/kelvora/gone.conf, which does not exist"),
+            # Read by line feeds alone, the setting would be part of the comment.
+            ("old Mac line ends",
+             lambda: settings.write_bytes(b"# Our school\rServiceBaseAddress=https://school.test\r"),
+             ":1: a carriage return without a line feed (old Mac line ends); save the file with "
+             "Unix (LF) or Windows (CR LF) line ends"),
+        ]
+        for name, make, where_and_why in cases:
+            with self.subTest(name):
+                settings.unlink()
+                make()
+                reason = SETTINGS + where_and_why
+                done = self.root.attempt("kelvora", "--version", timeout=30)
+                self.assertEqual((done.returncode, done.stderr), (1, reason + "\n"))
+                # The package's scripts go on too, leave the file alone and say why.
+                done = self.install("--reinstall")
+                self.assertEqual(done.returncode, 0, done.stdout[-3000:] + done.stderr[-3000:])
+                self.assertIn(f"kelvora: warning: {reason}\n", done.stdout + done.stderr)
+                self.assertTrue(os.path.lexists(settings))
+
     def test_questions_check_the_address_and_switch_autostart(self):
         # Nobody to ask: the install stops with the reason, and finishes once the answer is good.
         self.root.preseed(service_address="https://review.school.test/")
@@ -345,6 +372,16 @@ class InstallTest(unittest.TestCase):
         self.assertFalse(self.root.path(AUTOSTART_ENTRY).exists())
         self.assertEqual(self.root.read(SETTINGS),
                          b"# Mine\nServiceBaseAddress=https://other.school.test:8443\n")
+
+        # An answer on two lines is refused whole, not cut to its first line and taken.
+        self.root.path(SETTINGS).unlink()
+        self.root.run("debconf-communicate", "kelvora", input="CAPB escape\n"
+                      "SET kelvora/service-address https://review.school.test\\n:8443\n")
+        done = self.root.attempt("dpkg-reconfigure", "kelvora")
+        self.assertNotEqual(done.returncode, 0, done.stdout + done.stderr)
+        self.assertIn('the service address is refused: "https://review.school.test\n:8443" contains a '
+                      'line break', done.stdout + done.stderr)
+        self.assertFalse(self.root.path(SETTINGS).exists())
 
     def test_school_authority_is_trusted_once_in_the_system_store(self):
         host = "review.school.test"

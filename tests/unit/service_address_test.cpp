@@ -45,7 +45,7 @@ const AddressCase AddressCases[] = {
     {"ftp://review.example.edu:8a", "does not begin with http:// or https://"},
     {"http://review example.edu", "contains a space"},
     {"http://review.example.edu\t", "contains a control character"},
-    {"http://review.example.edu\n", "contains a control character"},
+    {"https://review.example.edu\n:8443", "contains a line break; give the whole address on one line"},
     {"http://b\xC3\xBC" "cher.example", "contains a character that is not ASCII; write an international host name in its xn-- form"},
     {"http://user@review.example.edu", "contains '@', which does not belong in a host"},
     {"http://review.example.edu?next=1", "contains '?', which does not belong in a host"},

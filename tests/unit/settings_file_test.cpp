@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -27,6 +30,8 @@ TEST(SettingsFile, ReadsTheAddressOrSaysWhereAndWhyNot)
         std::string error;    // the reason, or empty
     };
     const std::string bom = "\xEF\xBB\xBF";
+    const std::string carriageReturn = "a carriage return without a line feed (old Mac line ends); save the file "
+                                       "with Unix (LF) or Windows (CR LF) line ends";
     const Row table[] = {
         {"empty file", "", BuiltIn, 0, ""},
         {"comments only", "# Kelvora\n; settings\n\n   \n", BuiltIn, 0, ""},
@@ -54,6 +59,10 @@ TEST(SettingsFile, ReadsTheAddressOrSaysWhereAndWhyNot)
          "ServiceBaseAddress contains a space"},
         {"keyword", "ServiceBaseAddress=https://qrlogin.example\n", BuiltIn, 1,
          "ServiceBaseAddress contains \"qrlogin\" (in some letter case), which the program watches addresses for"},
+        // Read by line feeds alone, the setting would be part of the comment.
+        {"old Mac line ends", "# c\rServiceBaseAddress=https://a.example\r", BuiltIn, 1, carriageReturn},
+        {"carriage return alone after good lines", "# c\r\nServiceBaseAddress=https://a.example\r\r\n", BuiltIn, 2,
+         carriageReturn},
     };
     for (const Row &row : table) {
         SCOPED_TRACE(row.name);
@@ -93,7 +102,7 @@ TEST(SettingsFile, AbsentFileGivesTheBuiltInAddressAndAnUnreadableOneAnError)
     // Windows refuses to open a folder as a file, and calls a path below a file absent.
     EXPECT_EQ(rules::describe(*unreadable.error), notAFile + ": Permission denied");
 #else
-    EXPECT_EQ(rules::describe(*unreadable.error), notAFile + ": Is a directory");
+    EXPECT_EQ(rules::describe(*unreadable.error), notAFile + ": a folder, not a file");
     const std::string underAFile = (folder.path() / "kelvora.conf/kelvora.conf").string();
     ASSERT_TRUE(rules::readSettings(underAFile, BuiltIn).error);
 #endif
@@ -112,7 +121,8 @@ TEST(SettingsFile, PolicyValueKeepsTheFilesRules)
         {"https://a.example/school", BuiltIn, key + ": ServiceBaseAddress " + pathProblem("/school")},
         {"https://QRLogin.example", BuiltIn, key + ": ServiceBaseAddress contains \"qrlogin\" (in some letter "
                                                    "case), which the program watches addresses for"},
-        {"https://a.example\nhttps://b.example", BuiltIn, key + ": ServiceBaseAddress contains a control character"},
+        {"https://a.example\nhttps://b.example", BuiltIn,
+         key + ": ServiceBaseAddress contains a line break; give the whole address on one line"},
     };
     for (const Row &row : table) {
         SCOPED_TRACE(row.value);
@@ -129,6 +139,45 @@ TEST(SettingsFile, OriginNamesTheFileAndLineOrTheBuiltInAddress)
               File + ", line 2");
     EXPECT_EQ(rules::originOf(rules::parseSettings("# c\n", File, BuiltIn)), "built in");
 }
+
+#ifndef _WIN32
+// What stands at the file's place but is no file is refused at once, never waited on.
+TEST(SettingsFile, OnlyRegularFilesAreRead)
+{
+    TempFolder folder;
+    const auto file = folder.path() / "kelvora.conf";
+    const auto good = folder.path() / "good.conf";
+    writeFile(good, "ServiceBaseAddress=https://a.example\n");
+    struct Row {
+        std::string name;
+        void (*make)(const std::filesystem::path &file, const std::filesystem::path &good);
+        std::string error;  // empty: the address of `good` is read
+    };
+    const Row table[] = {
+        {"named pipe", [](const auto &f, const auto &) { ASSERT_EQ(mkfifo(f.c_str(), 0644), 0); },
+         "a named pipe (FIFO), not a regular file"},
+        {"link to nothing", [](const auto &f, const auto &) { std::filesystem::create_symlink("/nowhere/kelvora.conf", f); },
+         "a symbolic link to /nowhere/kelvora.conf, which does not exist"},
+        {"device", [](const auto &f, const auto &) { std::filesystem::create_symlink("/dev/zero", f); },
+         "not a regular file"},
+        {"link to a file", [](const auto &f, const auto &g) { std::filesystem::create_symlink(g, f); }, ""},
+    };
+    for (const Row &row : table) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove(file);
+        row.make(file, good);
+        const rules::ServiceAddressSetting read = rules::readSettings(file.string(), BuiltIn);
+        if (row.error.empty()) {
+            EXPECT_FALSE(read.error);
+            EXPECT_EQ(read.address, "https://a.example");
+        } else {
+            ASSERT_TRUE(read.error);
+            EXPECT_EQ(rules::describe(*read.error), file.string() + ": " + row.error);
+            EXPECT_EQ(read.address, BuiltIn);
+        }
+    }
+}
+#endif
 
 TEST(SettingsFile, MessageNamesFileLineAndReason)
 {
