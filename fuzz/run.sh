@@ -13,7 +13,7 @@ if ! [[ $seconds =~ ^[1-9][0-9]*$ ]]; then
 fi
 here=$(cd "$(dirname "$0")" && pwd)
 build=${FUZZ_BUILD:-$here/../build/fuzz}
-targets=(login_state prestart_message settings_file)
+targets=(login_state prestart_message settings_file tab_geometry)
 
 cmake -S "$here" -B "$build" -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$build" -j"$(nproc)" >/dev/null
@@ -28,7 +28,10 @@ for target in "${targets[@]}"; do
   mkdir -p "$corpus" "$crashes"
   cp "$here/seeds/$target/"* "$corpus/"
 
-  if ! "$build/${target}_fuzz" "$corpus" -dict="$here/$target.dict" -max_total_time="$seconds" \
+  # Text targets have a dictionary of their words; binary ones do without.
+  dict=()
+  [ ! -e "$here/$target.dict" ] || dict=(-dict="$here/$target.dict")
+  if ! "$build/${target}_fuzz" "$corpus" "${dict[@]}" -max_total_time="$seconds" \
          -print_final_stats=1 -artifact_prefix="$crashes/$target-" >"$log" 2>&1; then
     tail -n 40 "$log"
     echo "$target: FAILED after $seconds s at most; the input is in $crashes/ (full log: $log)"

@@ -109,14 +109,8 @@ QRect workArea()
     std::optional<rules::Rect> announced;
     X11PropertyCache *x = X11PropertyCache::instance();
     // What a window manager announced is void once it is gone.
-    if (x && hasWindowManager()) {
-        const std::vector<uint32_t> areas = x->values(x->root(), x->atom("_NET_WORKAREA"));
-        const std::size_t at = 4 * std::size_t(currentDesktop(*x));
-        const std::size_t first = areas.size() >= at + 4 ? at : 0;
-        if (areas.size() >= first + 4)
-            announced = rules::Rect{int(areas[first]), int(areas[first + 1]), int(areas[first + 2]),
-                                    int(areas[first + 3])};
-    }
+    if (x && hasWindowManager())
+        announced = rules::announcedWorkArea(x->values(x->root(), x->atom("_NET_WORKAREA")), currentDesktop(*x));
     const rules::Rect area = rules::workAreaOnMonitor(
         {monitor.x(), monitor.y(), monitor.width(), monitor.height()}, announced);
     const QRect native(monitor.x() + area.left, monitor.y() + area.top, area.width, area.height);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace rules {
 
@@ -14,7 +16,13 @@ inline constexpr int CursorZoneMargin = 10;
 // The work area of one monitor in that monitor's own coordinates (its top-left corner is 0, 0): the
 // part of `announced`, the work area as the window manager gives it for the whole screen, that lies
 // on `monitor`. The whole monitor when nothing is announced or the two do not meet.
+// Any rectangle is taken, however large or far out.
 Rect workAreaOnMonitor(Rect monitor, std::optional<Rect> announced);
+
+// The work area announced for `desktop` in the values of _NET_WORKAREA (x, y, width and height for
+// each virtual desktop in turn), or the first desktop's when that one has none; nothing without
+// one. Any client may set the property, so values beyond an int's range are cut to it.
+std::optional<Rect> announcedWorkArea(const std::vector<std::uint32_t> &values, std::uint32_t desktop);
 
 // Positions count from the primary monitor's top-left corner; only the work area's size is used.
 Point dockedPosition(Size workArea, Size tab);     // {W - w + w/2, H/2}

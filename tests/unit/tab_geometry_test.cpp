@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -11,6 +12,7 @@ using rules::Size;
 
 namespace {
 constexpr Size Tab{64, 64};
+constexpr int Max = std::numeric_limits<int>::max();
 }
 
 TEST(TabGeometry, DockedAndSlidOutPositions)
@@ -71,6 +73,10 @@ TEST(TabGeometry, WorkAreaOnTheMonitor)
         {"panel on the projector only", primaryRightOfProjector, Rect{40, 0, 3160, 1080}, {0, 0, 1920, 1080}},
         {"nothing announced", primaryRightOfProjector, std::nullopt, {0, 0, 1920, 1080}},
         {"announced elsewhere", primaryRightOfProjector, Rect{0, 0, 1280, 1080}, {0, 0, 1920, 1080}},
+        // Any client may set the property: edges far beyond an int's range are the monitor's.
+        {"largest values", primaryRightOfProjector, Rect{Max, Max, Max, Max}, {0, 0, 1920, 1080}},
+        {"from the origin, largest size", primaryRightOfProjector, Rect{0, 0, Max, Max}, {0, 0, 1920, 1080}},
+        {"left of the monitor, largest size", single, Rect{-1000, 40, Max, Max}, {0, 40, 1920, 1040}},
     };
     for (const Row &row : table) {
         SCOPED_TRACE(row.what);
@@ -79,5 +85,30 @@ TEST(TabGeometry, WorkAreaOnTheMonitor)
         EXPECT_EQ(area.top, row.expected.top);
         EXPECT_EQ(area.width, row.expected.width);
         EXPECT_EQ(area.height, row.expected.height);
+    }
+}
+
+TEST(TabGeometry, AnnouncedWorkAreaOfTheCurrentDesktop)
+{
+    const std::uint32_t huge = 0xFFFFFFFF;
+    struct Row { const char *what; std::vector<std::uint32_t> values; std::uint32_t desktop; std::optional<Rect> expected; };
+    const std::vector<Row> table = {
+        {"none", {}, 0, std::nullopt},
+        {"cut short", {0, 0, 1920}, 0, std::nullopt},
+        {"second desktop", {0, 0, 1920, 1040, 60, 0, 1860, 1080}, 1, Rect{60, 0, 1860, 1080}},
+        {"desktop without one: the first's", {0, 0, 1920, 1040}, 3, Rect{0, 0, 1920, 1040}},
+        {"desktop far beyond the values", {0, 0, 1920, 1040}, huge, Rect{0, 0, 1920, 1040}},
+        {"values beyond an int", {huge, 0x80000000, huge, 5}, 0, Rect{Max, Max, Max, 5}},
+    };
+    for (const Row &row : table) {
+        SCOPED_TRACE(row.what);
+        const std::optional<Rect> area = rules::announcedWorkArea(row.values, row.desktop);
+        ASSERT_EQ(area.has_value(), row.expected.has_value());
+        if (area) {
+            EXPECT_EQ(area->left, row.expected->left);
+            EXPECT_EQ(area->top, row.expected->top);
+            EXPECT_EQ(area->width, row.expected->width);
+            EXPECT_EQ(area->height, row.expected->height);
+        }
     }
 }
