@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <QtGui/private/qhighdpiscaling_p.h>
 #include <qpa/qplatformscreen.h>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <xcb/xcb.h>
 
@@ -75,6 +76,18 @@ void fillWorkArea(QWidget *window)
     window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
     window->setGeometry(workArea().translated(screen ? screen->geometry().topLeft() : QPoint()));
     window->show();
+}
+
+// Hides the window where nothing would keep it iconified. Qt forgets its active widget at
+// once, but its focus window only once the server has sent the focus elsewhere and a moment has
+// passed without it coming back; a window shown again within that moment would get the focus
+// with Qt still counting it inactive, and the restore tab would stay over it. So both go now.
+void hideInsteadOfMinimising(QWidget *window)
+{
+    window->hide();
+    if (QGuiApplication::focusWindow() == window->windowHandle())
+        QWindowSystemInterface::handleWindowActivated<QWindowSystemInterface::SynchronousDelivery>(
+            nullptr, Qt::ActiveWindowFocusReason);
 }
 
 }  // namespace
@@ -149,7 +162,7 @@ void minimise(QWidget *window)
     if (!x || (hasWindowManager() && windowManagerMinimises(*x)))
         window->showMinimized();
     else
-        window->hide();  // nobody would keep an iconified window off the screen
+        hideInsteadOfMinimising(window);  // nobody would keep an iconified window off the screen
 }
 
 bool isMinimised(const QWidget *window)
@@ -169,7 +182,7 @@ void unminimise(QWidget *window)
         window->show();
     } else {
         // Unmapped and mapped again: a window manager that went away may have left it unmapped.
-        window->hide();
+        hideInsteadOfMinimising(window);
         fillWorkArea(window);
     }
 }

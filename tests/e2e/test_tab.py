@@ -198,6 +198,21 @@ class TabTest(TabTestCase):
                    message="the main window in front of the full-screen one")
         self.wait_tab(False, what="hidden")
 
+    def test_click_the_moment_it_shows_restores_the_window_in_front(self):
+        # Clicked at once, before the toolkit would have let go of the hidden window's focus on its
+        # own: the window back must still count as active, and the tab go.
+        self.xdotool("mousemove", DOCKED["x"] + 7, MIDDLE + 20)  # where the tab will show
+        for cycle in range(1, 4):
+            with self.subTest(cycle=cycle):
+                if not MINIMISES:
+                    self.sign_in_and_out()
+                else:
+                    self.xdotool("windowminimize", self.main)
+                wait_until(self.program.tab_shown, 5, interval=0.02, message="the tab shown")
+                self.xdotool("click", 1)
+                self.assert_restored()
+                self.wait_tab(False, what="hidden")
+
     def test_click_while_maximised_and_merely_covered_gives_no_command(self):
         other = self.other_application()
         self.wait_tab(True, DOCKED, "shown")
