@@ -100,6 +100,15 @@ int main(int argc, char **argv)
     const rules::ProcessRole role = rules::processRole(argc, argv);
     if (role == rules::ProcessRole::Subprocess)
         return runtime.runSubprocess(argc, argv);
+    if (role == rules::ProcessRole::Help) {
+        std::cout << rules::usage(KELVORA_SERVICE_BASE_ADDRESS);
+        return 0;
+    }
+    // Before anything starts: what the command line may not do stays undone.
+    if (const auto refused = rules::refusedArgument(argc, argv, WebEngineRuntime::runsAsRoot())) {
+        std::cerr << *refused << std::endl;
+        return 2;
+    }
 
     // The administrator's settings, read afresh at every start.
     const rules::ServiceAddressSetting service =

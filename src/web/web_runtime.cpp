@@ -95,6 +95,11 @@ WebEngineRuntime::~WebEngineRuntime()
     shutdown();
 }
 
+bool WebEngineRuntime::runsAsRoot()
+{
+    return geteuid() == 0;
+}
+
 std::optional<std::string> WebEngineRuntime::checkFiles() const
 {
     const rules::CheckResult check = rules::checkRuntimeFiles(runtimeDistribution(), programFolder_,
@@ -140,7 +145,7 @@ bool WebEngineRuntime::prepareBrowserProcess(int argc, char **argv)
         std::cerr << "kelvora: cannot open the display" << std::endl;
         return false;
     }
-    if (geteuid() == 0)
+    if (runsAsRoot())
         std::cerr << "kelvora: running as root, so Chromium's sandbox is off" << std::endl;
     qInstallMessageHandler(dropRuntimeMessages);
 
@@ -177,7 +182,7 @@ void WebEngineRuntime::prepareEnvironment() const
     // These would replace the switches below, or open a debugging port.
     qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     qunsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
-    if (geteuid() == 0)
+    if (runsAsRoot())
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 }
 

@@ -23,6 +23,9 @@ public:
     WebEngineRuntime(const WebEngineRuntime &) = delete;
     WebEngineRuntime &operator=(const WebEngineRuntime &) = delete;
 
+    // True for root, for whom Chromium's sandbox cannot run: the runtime runs without it.
+    static bool runsAsRoot();
+
     // The pre-start check of the runtime's files: the message to show, or nothing when all are there.
     std::optional<std::string> checkFiles() const;
 

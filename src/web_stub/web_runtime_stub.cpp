@@ -14,6 +14,11 @@ WebEngineRuntime::~WebEngineRuntime()
     shutdown();
 }
 
+bool WebEngineRuntime::runsAsRoot()
+{
+    return false;  // Windows has no root, and the sandbox would run for every user
+}
+
 std::optional<std::string> WebEngineRuntime::checkFiles() const
 {
     return std::nullopt;

@@ -9,7 +9,7 @@ import unittest
 from demo_client import header, request_path, request_query
 from kelvora_case import KelvoraTestCase
 from processes import run
-from program import files_holding, program_path, service_host
+from program import SETTINGS_FILE, files_holding, program_path, service_host
 from waiting import wait_until
 
 LOGIN_PATH = "/uiClassRoom/qrLogin"
@@ -178,6 +178,66 @@ class SubprocessRoleTest(KelvoraTestCase):
                 self.assertEqual(swept_trees(workdir), [])
                 self.assertTrue((workdir / "cef/User Data/keep.txt").exists())
                 program.stop()
+
+
+class CommandLineTest(KelvoraTestCase):
+    """The program's own options, and the switches it refuses, end the start before anything else:
+    no window, no runtime, and the old run's folders left for the next start."""
+
+    def start_and_end(self, *args, as_user=False):
+        workdir = self.tempdir()
+        prepare_old_run(workdir)
+        binary = None
+        if as_user:  # an ordinary user, for whom the sandbox is on
+            binary = self.tempdir() / "as-nobody"
+            binary.write_text('#!/bin/sh\nexec setpriv --reuid=nobody --regid=nogroup --clear-groups '
+                              f'"{program_path()}" "$@"\n')
+            binary.chmod(0o755)
+        program = self.start(workdir, args=args, binary=binary)
+        status = program.wait_exit(10)
+        self.assertEqual(program.windows(), [])
+        self.assertEqual(old_run_leftovers(workdir), PLANTED)
+        self.assertEqual(swept_trees(workdir), [])
+        self.assertEqual(program.survivors(), [])
+        return status, program.stdout(), program.stderr()
+
+    def test_help_and_unknown_options(self):
+        usage = ["Usage: kelvora [--help | --version]", "--version", "Chromium", str(SETTINGS_FILE)]
+        unknown = "; its own are --help, -h and --version, and the browser runtime's switches begin with --\n"
+        cases = [("--help", 0, usage, ""), ("-h", 0, usage, ""),
+                 ("-x", 2, [], 'kelvora: unknown option "-x"' + unknown),
+                 ("-remote-debugging-port=9222", 2, [],
+                  'kelvora: unknown option "-remote-debugging-port=9222"' + unknown)]
+        for arg, expected, parts, err in cases:
+            with self.subTest(arg):
+                status, stdout, stderr = self.start_and_end(arg)
+                self.assertEqual(status, expected, stderr)
+                for part in parts:
+                    self.assertIn(part, stdout)
+                self.assertEqual(stderr, err)
+
+    def test_switches_that_open_the_session_are_refused(self):
+        cases = [("--remote-debugging-port=9222", False), ("--remote-debugging-address=0.0.0.0", False),
+                 ("--remote-debugging-pipe", False), ("--ignore-certificate-errors", False),
+                 ("--ignore-certificate-errors-spki-list=AAAA", False),
+                 ("--renderer-cmd-prefix=/bin/true", False), ("--utility-cmd-prefix=/bin/true", False),
+                 ("--gpu-launcher=/bin/true", False), ("--disable-web-security", False),
+                 # The sandbox is off for root anyway; for anyone else these would turn it off.
+                 ("--no-sandbox", True), ("--disable-seccomp-filter-sandbox", True),
+                 ("--disable-namespace-sandbox", True)]
+        for arg, as_user in cases:
+            with self.subTest(arg):
+                status, _, stderr = self.start_and_end(arg, as_user=as_user)
+                self.assertEqual(status, 2, stderr)
+                self.assertEqual(len(stderr.splitlines()), 1, stderr)
+                self.assertTrue(stderr.startswith(f"kelvora: {arg.split('=')[0]} is refused: it "), stderr)
+
+    def test_switches_passed_on_still_work(self):
+        # --host-resolver-rules maps the service's host onto the demo service, as every test relies
+        # on; --no-sandbox changes nothing for root, whose runtime has no sandbox anyway.
+        program = self.start(args=("--no-sandbox",) if os.geteuid() == 0 else ())
+        program.wait_for_beacon("qrLogin")
+        program.wait_for_window()
 
 
 class QuietTest(KelvoraTestCase):
