@@ -3,6 +3,7 @@
 #include "app/fault_injection.h"
 #include "desktop/browser_host.h"
 #include "desktop/exception_policy.h"
+#include "desktop/startup_error.h"
 #include "desktop/window_system.h"
 #include "rules/login_state.h"
 #include "web/browser.h"
@@ -39,6 +40,7 @@ MainWindow::MainWindow(WebEngineRuntime &runtime, const QUrl &startPage)
     connect(&browserRetryTimer_, &QTimer::timeout, this, &MainWindow::retryBrowserCreation);
     connect(browser_, &Browser::navigationRequested, this, &MainWindow::onNavigation, Qt::DirectConnection);
     connect(browser_, &Browser::loadFinished, this, &MainWindow::pageLoadFinished);
+    connect(browser_, &Browser::runtimeLost, this, &MainWindow::onRuntimeLost);
     // A log-off or shutdown is agreed to as Qt answers by default, with no quit yet: it may still be
     // cancelled. The program ends once the end is decided (see SessionEnd).
 }
@@ -127,6 +129,15 @@ void MainWindow::bringToFront()
 {
     raise();
     activateWindow();
+}
+
+void MainWindow::onRuntimeLost()
+{
+    // A blank window that stays would look like the program at work: it ends, saying why, with
+    // the status of a start that cannot go on, and clears the session as at every end.
+    showStartupError("Kelvora cannot go on: the browser runtime can no longer start the processes that show "
+                     "pages, since its zygote process has ended. Start Kelvora again.");
+    QCoreApplication::exit(1);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

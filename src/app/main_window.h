@@ -36,6 +36,7 @@ protected:
 private slots:
     void retryBrowserCreation();
     void onNavigation(const QUrl &url);
+    void onRuntimeLost();
 
 private:
     // Agrees to the window's closing, which ends the program; false when that fails.

@@ -7,9 +7,23 @@
 
 #include <iostream>
 
+namespace {
+
+void showBox(const std::string &message)
+{
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Kelvora"), QString::fromStdString(message), QMessageBox::Ok);
+    box.exec();
+}
+
+}  // namespace
+
 void showStartupError(const std::string &message)
 {
     std::cerr << message << std::endl;
+    if (QApplication::instance()) {
+        showBox(message);
+        return;
+    }
     if (!WindowSystem::displayAvailable())
         return;
     WindowSystem::choosePlatformPlugin();
@@ -17,6 +31,5 @@ void showStartupError(const std::string &message)
     char name[] = "kelvora";
     char *argv[] = {name, nullptr};
     QApplication app(argc, argv);
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Kelvora"), QString::fromStdString(message), QMessageBox::Ok);
-    box.exec();
+    showBox(message);
 }

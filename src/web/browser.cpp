@@ -38,6 +38,17 @@ void Browser::reportNavigation(const QUrl &url)
     guarded(this, [&] { emit navigationRequested(url); });
 }
 
+bool Browser::canStartPageProcesses() const
+{
+    return runtime_.canStartPageProcesses();
+}
+
+void Browser::reportRuntimeLost()
+{
+    // After the runtime's signal has returned: what handles it may end the event loop.
+    QMetaObject::invokeMethod(this, &Browser::runtimeLost, Qt::QueuedConnection);
+}
+
 QWebEnginePage *Browser::createPopup()
 {
     if (!runtime_.isReady())

@@ -26,11 +26,18 @@ public:
     // A pop-up gets a top-level window of its own with a page of the same kind.
     QWebEnginePage *createPopup();
 
+    // Asked by a page whose renderer has ended: whether another can be started for it.
+    bool canStartPageProcesses() const;
+    // Told by a page that no renderer can be started for it any more.
+    void reportRuntimeLost();
+
 signals:
     // Every navigation of every frame of the browser's pages, redirect steps included.
     void navigationRequested(const QUrl &url);
     // The main page has finished loading, or has failed to load.
     void loadFinished();
+    // No page can be shown any more: the runtime cannot start the processes that show them.
+    void runtimeLost();
 
 private:
     WebEngineRuntime &runtime_;

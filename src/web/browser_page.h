@@ -19,5 +19,5 @@ protected:
 
 private:
     Browser &browser_;
-    BrowserRecovery recovery_{this};
+    BrowserRecovery recovery_{this, browser_};
 };

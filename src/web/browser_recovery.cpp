@@ -1,6 +1,7 @@
 #include "web/browser_recovery.h"
 
 #include "rules/load_failure.h"
+#include "web/browser.h"
 
 #include <QWebEngineLoadingInfo>
 
@@ -16,7 +17,7 @@ rules::Milliseconds now()
 
 } // namespace
 
-BrowserRecovery::BrowserRecovery(QWebEnginePage *page) : page_(page)
+BrowserRecovery::BrowserRecovery(QWebEnginePage *page, Browser &browser) : page_(page), browser_(browser)
 {
     reload_.setSingleShot(true);
     retry_.setSingleShot(true);
@@ -53,6 +54,12 @@ bool BrowserRecovery::takeOwnNavigation(const QUrl &url, QWebEnginePage::Navigat
 
 void BrowserRecovery::rendererEnded(QWebEnginePage::RenderProcessTerminationStatus status)
 {
+    // Without its zygote the runtime starts no renderer again, and cannot even tell how the last
+    // one ended (it reports a normal end): the page would stay blank for good.
+    if (!browser_.canStartPageProcesses()) {
+        browser_.reportRuntimeLost();
+        return;
+    }
     if (status == QWebEnginePage::NormalTerminationStatus)
         return;
     // The reload brings back whatever address the page had, so a pending retry has nothing left to do.

@@ -9,12 +9,13 @@
 #include <QUrl>
 #include <QWebEnginePage>
 
+class Browser;
 class QWebEngineLoadingInfo;
 
 class BrowserRecovery : public QObject {
 public:
-    // Watches `page`, of which it is a member.
-    explicit BrowserRecovery(QWebEnginePage *page);
+    // Watches `page`, of which it is a member, for `browser`.
+    BrowserRecovery(QWebEnginePage *page, Browser &browser);
 
     // True for the navigation that starts one of our own reloads or retries (once): it repeats a
     // navigation already made, and does not come from the page. Redirects that follow it do.
@@ -27,6 +28,7 @@ private:
     void retry();
 
     QWebEnginePage *page_;
+    Browser &browser_;
     rules::Backoff reloads_{rules::RendererReloadPolicy};
     rules::Backoff retries_{rules::NetworkRetryPolicy};
     QTimer reload_;

@@ -16,10 +16,13 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
 #include <cfenv>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <unistd.h>
 
 namespace {
@@ -71,6 +74,32 @@ bool startedByTheRuntime()
     return !error && std::filesystem::equivalent(parentExe, executablePath(), error) && !error;
 }
 
+// True when `pid` is a live child of this process that runs as the runtime's zygote for pages (the
+// one without --no-zygote-sandbox, which starts the other processes).
+bool isPageZygote(const std::string &pid)
+{
+    std::ifstream stat("/proc/" + pid + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // pid (name) state ppid ...: the name may hold spaces and parentheses, so read from the last ')'.
+    const std::size_t end = line.rfind(')');
+    if (end == line.npos)
+        return false;
+    std::istringstream rest(line.substr(end + 1));
+    char state = 0;
+    pid_t parent = 0;
+    if (!(rest >> state >> parent) || parent != getpid() || state == 'Z' || state == 'X')
+        return false;
+    std::ifstream cmdline("/proc/" + pid + "/cmdline", std::ios::binary);
+    bool zygote = false;
+    for (std::string argument; std::getline(cmdline, argument, '\0');) {
+        if (argument == "--no-zygote-sandbox")
+            return false;
+        zygote = zygote || argument == "--type=zygote";
+    }
+    return zygote;
+}
+
 // Every request carries the do-not-track signal.
 class DoNotTrack : public QWebEngineUrlRequestInterceptor {
 public:
@@ -98,6 +127,23 @@ WebEngineRuntime::~WebEngineRuntime()
 bool WebEngineRuntime::runsAsRoot()
 {
     return geteuid() == 0;
+}
+
+bool WebEngineRuntime::canStartPageProcesses() const
+{
+    // Told to start them without a zygote, it can as long as it runs.
+    if (std::find(arguments_.begin(), arguments_.end(), "--no-zygote") != arguments_.end())
+        return true;
+    std::error_code error;
+    std::filesystem::directory_iterator processes("/proc", error);
+    if (error)
+        return true;  // nothing to tell by
+    for (const auto &entry : processes) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") == name.npos && isPageZygote(name))
+            return true;
+    }
+    return false;
 }
 
 std::optional<std::string> WebEngineRuntime::checkFiles() const

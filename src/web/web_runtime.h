@@ -44,6 +44,10 @@ public:
     // Once the application object exists: the profile, with its folders and network defaults.
     void start();
 
+    // False once the runtime can no longer start the processes that show pages: it forks them from
+    // its zygote, which it starts once and never again, and which something may have ended.
+    bool canStartPageProcesses() const;
+
     // Browsers can be created from now on, until the shutdown.
     bool isReady() const { return ready_.load(std::memory_order_acquire); }
 

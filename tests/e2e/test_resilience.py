@@ -13,6 +13,7 @@ import unittest
 import urllib.request
 from pathlib import Path
 
+import procfs
 from demo_client import DemoService, is_beacon
 from desktop_sessions import XSession
 from kelvora_case import KelvoraTestCase
@@ -106,6 +107,29 @@ class ResilienceTest(KelvoraTestCase):
         # Still signed in: the sign-out minimises.
         self.service.signout()
         program.wait_for_state(lambda s: s.iconic, what="minimised by the sign-out")
+
+    def test_renderer_lost_once_the_zygote_has_ended_ends_the_program_with_a_message(self):
+        # The runtime forks every renderer from its zygote and starts that once only: ended, no
+        # renderer comes back, and a blank window must not stay as if the program worked.
+        program, _ = self.start_signed_out()
+        renderers = wait_until(program.renderers, 10, message="a renderer")
+        zygotes = [pid for pid in program.process_tree()
+                   if procfs.stat(pid).ppid == program.proc.pid
+                   and "--type=zygote" in procfs.command_line(pid)]
+        self.assertTrue(zygotes)
+        for pid in zygotes:
+            os.kill(pid, signal.SIGTERM)
+        for pid in renderers:
+            os.kill(pid, signal.SIGKILL)
+        boxes, mains = program.answer_boxes_until_exit(timeout=30)
+        self.assertEqual(program.wait_exit(10), 1, program.output_tail())
+        self.assertIn("Kelvora cannot go on: the browser runtime can no longer start the processes "
+                      "that show pages", program.stderr())
+        self.assertTrue(boxes, "no message box was shown")
+        # An end like any other: nothing of the session is left.
+        self.assertFalse((program.workdir / "cef/cache").exists())
+        self.assertFalse((program.workdir / "cef/cookies").exists())
+        self.assertEqual(program.survivors(), [])
 
     # --- service unreachable ---
 
