@@ -5,6 +5,7 @@
 #include "app/session_folders.h"
 #include "desktop/gui_application.h"
 #include "desktop/session_end.h"
+#include "desktop/single_instance.h"
 #include "desktop/startup_error.h"
 #include "desktop/termination_signals.h"
 #include "files/administrator_settings.h"
@@ -55,7 +56,8 @@ int printVersion(const rules::ServiceAddressSetting &service)
 
 // The windows and the event loop, until the main window is closed, the session ends or a
 // termination signal comes. The browser starts on `startPage`.
-int runWindows(WebEngineRuntime &runtime, SessionFolders &sessionFolders, const QUrl &startPage)
+int runWindows(WebEngineRuntime &runtime, SessionFolders &sessionFolders, SingleInstance &instance,
+               const QUrl &startPage)
 {
     GuiApplication app(runtime.argc(), runtime.argv());
     quitOnTerminationSignals();
@@ -69,6 +71,8 @@ int runWindows(WebEngineRuntime &runtime, SessionFolders &sessionFolders, const 
 
     MainWindow mainWindow(runtime, startPage);
     mainWindow.showAtStart();
+    QObject::connect(&instance, &SingleInstance::comeToFrontRequested, &mainWindow, &MainWindow::comeToFront);
+    instance.listen();
 
     // The icon and the restore tab are nothing the first paint of the page needs, and on this
     // thread they would hold it up: they follow once the start page has loaded or failed to, at
@@ -84,6 +88,7 @@ int runWindows(WebEngineRuntime &runtime, SessionFolders &sessionFolders, const 
                      Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
     QTimer::singleShot(mainWindow.hasBrowser() ? 1000 : 0, &app, completeStart);
     const int status = app.exec();
+    instance.stopListening();
 
     // The browsers go before the windows, and the runtime stops with the application object.
     runtime.shutdown();
@@ -123,13 +128,24 @@ int main(int argc, char **argv)
         showStartupError(*failure);
         return 1;
     }
+    // A start in a folder where a copy runs already brings that copy to the front instead.
+    SingleInstance instance;
+    switch (instance.claim()) {
+    case SingleInstance::Claim::First:
+        break;
+    case SingleInstance::Claim::HandedOver:
+        return 0;
+    case SingleInstance::Claim::NoAnswer:
+        std::cerr << "kelvora: a copy of the program runs in this folder and did not answer" << std::endl;
+        return 1;
+    }
     SessionFolders sessionFolders(settings);
     sessionFolders.clearAtStart();
     if (!runtime.prepareBrowserProcess(argc, argv))
         return 1;
 
-    const int status =
-        runWindows(runtime, sessionFolders, QUrl(QString::fromStdString(rules::startPage(service.address))));
+    const int status = runWindows(runtime, sessionFolders, instance,
+                                  QUrl(QString::fromStdString(rules::startPage(service.address))));
     // Once the application object is gone, and with it the runtime.
     sessionFolders.clearAtEnd();
     return status;

@@ -116,6 +116,15 @@ void MainWindow::restoreMaximised()
     maximise();
 }
 
+void MainWindow::comeToFront()
+{
+    WindowSystem::moveToCurrentDesktop(this);
+    if (WindowSystem::isMinimised(this))
+        WindowSystem::unminimise(this);
+    maximise();
+    bringToFront();
+}
+
 void MainWindow::maximise()
 {
     const Qt::WindowStates state = windowState();

@@ -22,6 +22,9 @@ public:
     // Brings the window back from the minimised state or from another virtual desktop, maximised
     // and active; a maximised window that is merely covered is left as it is.
     void restoreMaximised();
+    // Brings the window to the front for another start of the program: on the user's virtual
+    // desktop, restored, maximised and active, even when it was merely covered.
+    void comeToFront();
     // A browser has been asked for and accepted: its page is on its way.
     bool hasBrowser() const;
 
