@@ -122,7 +122,7 @@ void MainWindow::comeToFront()
     if (WindowSystem::isMinimised(this))
         WindowSystem::unminimise(this);
     maximise();
-    bringToFront();
+    WindowSystem::activateOnRequest(this);
 }
 
 void MainWindow::maximise()

@@ -74,6 +74,12 @@ void unminimise(QWidget *window);
 // moved.
 bool moveToCurrentDesktop(QWidget *window);
 
+// Raises and activates the window for a request that reaches the program from elsewhere, as
+// another start of it does, rather than from an event on one of its windows (X11: stamped with
+// the server's present time, which a window manager preventing focus stealing takes for a user's
+// action now, as the start was; an event's time would be older than the user's last action).
+void activateOnRequest(QWidget *window);
+
 // --- the floating tab -----------------------------------------------------------------------
 
 // Makes `tab` a floating tab: frameless, always on top of every other window, on every virtual

@@ -107,6 +107,12 @@ void makeFloatingTab(QWidget *tab, QWidget *owner)
     }
 }
 
+void activateOnRequest(QWidget *window)
+{
+    window->raise();
+    window->activateWindow();
+}
+
 void raiseToTop(QWidget *tab)
 {
     // The owner keeps its place: without SWP_NOOWNERZORDER it would come up along with the tab.

@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QWidget>
 #include <QtGui/private/qhighdpiscaling_p.h>
+#include <QtGui/private/qtx11extras_p.h>
 #include <qpa/qplatformscreen.h>
 #include <qpa/qwindowsysteminterface.h>
 
@@ -209,6 +210,15 @@ bool moveToCurrentDesktop(QWidget *window)
                    reinterpret_cast<const char *>(&event));
     xcb_flush(x->connection());
     return true;
+}
+
+void activateOnRequest(QWidget *window)
+{
+    const quint32 now = QX11Info::getTimestamp();
+    QX11Info::setAppTime(now);
+    QX11Info::setAppUserTime(now);
+    window->raise();
+    window->activateWindow();
 }
 
 void makeFloatingTab(QWidget *tab, QWidget *)

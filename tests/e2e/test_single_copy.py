@@ -7,7 +7,12 @@ import subprocess
 import unittest
 from pathlib import Path
 
-from harness import KelvoraTestCase, desktop_under_test, files_holding, header, run, wait_until
+from demo_client import header
+from desktop_sessions import desktop_under_test
+from kelvora_case import KelvoraTestCase
+from processes import run
+from program import files_holding
+from waiting import wait_until
 
 DESKTOP = desktop_under_test()
 KIOSK = DESKTOP == "none"
