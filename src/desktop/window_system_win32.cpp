@@ -120,6 +120,11 @@ void raiseToTop(QWidget *tab)
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
 }
 
+bool coveredByScreenLocker(const QWidget *)
+{
+    return false;
+}
+
 void showWithoutActivating(QWidget *window)
 {
     window->setAttribute(Qt::WA_ShowWithoutActivating);

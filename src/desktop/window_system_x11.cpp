@@ -5,6 +5,7 @@
 #include "desktop/window_system.h"
 
 #include "desktop/x11_property_cache.h"
+#include "desktop/x11_window_stack.h"
 #include "rules/tab_geometry.h"
 
 #include <QApplication>
@@ -237,6 +238,14 @@ void raiseToTop(QWidget *tab)
 {
     // No window manager keeps an override-redirect window above the others: the monitor's ticks do.
     tab->raise();
+}
+
+bool coveredByScreenLocker(const QWidget *tab)
+{
+    // The tab's place is on the primary monitor; a locker covers each monitor.
+    X11WindowStack *stack = X11WindowStack::instance();
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return stack && screen && stack->coveredByUnmanagedWindow(windowOf(tab), screen->handle()->geometry());
 }
 
 void showWithoutActivating(QWidget *window)

@@ -13,7 +13,8 @@ struct TickInputs {
     bool mainWindowIconic = false;
     bool foregroundIsMainWindow = false;
     bool activeIsMainWindow = false;
-    Rect tab;                      // the tab's current geometry
+    bool screenLocked = false;  // a screen locker covers the screen above the tab
+    Rect tab;                   // the tab's current geometry
 };
 
 struct TickDecision { bool showTab = false; bool dock = false; };
