@@ -24,6 +24,8 @@ case "${1:-}" in
     clang libclang-rt-14-dev
     # the window managers of the common desktops, GNOME's Wayland session
     xfwm4 kwin-x11 mutter marco mate-settings-daemon-common xwayland
+    # screen lockers the restore tab must never show over
+    i3lock xsecurelock xscreensaver
     # Qt's Wayland platform, as a GNOME machine may have it: the program must stay on X11 all the same
     qt6-wayland
     # more classroom desktops: KDE Plasma on Wayland (with python3-dbus for its screenshots),

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -36,6 +37,38 @@ public:
         xcb_create_window(c_, XCB_COPY_FROM_PARENT, window, parent ? parent : root_, 0, 0, 100, 100, 0,
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
         return window;
+    }
+
+    // A child of the root at `at`, unmapped; override-redirect unless `managed`, as one no window
+    // manager would manage.
+    xcb_window_t createTopLevel(const QRect &at, uint16_t windowClass = XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                                bool managed = false)
+    {
+        const xcb_window_t window = xcb_generate_id(c_);
+        const uint32_t overrideRedirect = managed ? 0 : 1;
+        xcb_create_window(c_, windowClass == XCB_WINDOW_CLASS_INPUT_ONLY ? 0 : XCB_COPY_FROM_PARENT, window, root_,
+                          at.x(), at.y(), at.width(), at.height(), 0, windowClass, XCB_COPY_FROM_PARENT,
+                          XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
+        sync();
+        return window;
+    }
+
+    void map(xcb_window_t window)
+    {
+        xcb_map_window(c_, window);
+        sync();
+    }
+
+    void unmap(xcb_window_t window)
+    {
+        xcb_unmap_window(c_, window);
+        sync();
+    }
+
+    void stack(xcb_window_t window, uint32_t mode)  // XCB_STACK_MODE_ABOVE: on top; _BELOW: at the bottom
+    {
+        xcb_configure_window(c_, window, XCB_CONFIG_WINDOW_STACK_MODE, &mode);
+        sync();
     }
 
     void set(xcb_window_t window, const char *property, std::vector<uint32_t> values)
@@ -185,6 +218,71 @@ TEST_F(X11WindowSystem, WorkAreaIsTheMonitorsPartOfTheAnnouncedOne)
     other.destroy(check);
     EXPECT_TRUE(eventually([&] { return WindowSystem::workArea() == monitor; }));
     other.remove(other.root(), "_NET_CURRENT_DESKTOP");
+}
+
+TEST_F(X11WindowSystem, ScreenLockerIsAnUnmanagedWindowOverTheMonitorAboveTheTab)
+{
+    const QRect screen(0, 0, 1920, 1080);
+    // Made before the program first asks, so that it is found in the tree rather than by its event.
+    const xcb_window_t early = other.createTopLevel(screen);
+    QWidget tab;
+    WindowSystem::makeFloatingTab(&tab, nullptr);
+    tab.resize(64, 64);
+    WindowSystem::showWithoutActivating(&tab);
+    WindowSystem::raiseToTop(&tab);
+    ASSERT_TRUE(eventually([&] { return tab.isVisible(); }));
+    EXPECT_FALSE(WindowSystem::coveredByScreenLocker(&tab));
+    const auto covered = [&](bool expected) {
+        return eventually([&] { return WindowSystem::coveredByScreenLocker(&tab) == expected; });
+    };
+
+    other.map(early);  // mapped, but below the tab
+    EXPECT_TRUE(covered(false));
+    other.stack(early, XCB_STACK_MODE_ABOVE);
+    EXPECT_TRUE(covered(true));
+    // Asked at every tick, it costs no request while nothing changes.
+    const unsigned int before = requestsSent();
+    for (int again = 0; again < 10; ++again)
+        EXPECT_TRUE(WindowSystem::coveredByScreenLocker(&tab));
+    EXPECT_EQ(requestsSent() - before, 1u);
+    other.unmap(early);
+    EXPECT_TRUE(covered(false));
+    other.map(early);
+    EXPECT_TRUE(covered(true));
+    other.stack(early, XCB_STACK_MODE_BELOW);
+    EXPECT_TRUE(covered(false));
+    other.destroy(early);
+    EXPECT_TRUE(covered(false));
+
+    struct Row { const char *what; QRect at; uint16_t windowClass; bool managed; bool locks; };
+    const std::vector<Row> table = {
+        {"the whole screen", screen, XCB_WINDOW_CLASS_INPUT_OUTPUT, false, true},
+        {"all but a pixel at each edge, as xsecurelock's", QRect(1, 1, 1918, 1078), XCB_WINDOW_CLASS_INPUT_OUTPUT,
+         false, true},
+        {"half of the screen", QRect(960, 0, 960, 1080), XCB_WINDOW_CLASS_INPUT_OUTPUT, false, false},
+        {"input only, as mutter's", screen, XCB_WINDOW_CLASS_INPUT_ONLY, false, false},
+        {"one a window manager would manage", screen, XCB_WINDOW_CLASS_INPUT_OUTPUT, true, false},
+    };
+    for (const Row &row : table) {
+        SCOPED_TRACE(row.what);
+        const xcb_window_t window = other.createTopLevel(row.at, row.windowClass, row.managed);
+        other.map(window);
+        EXPECT_TRUE(covered(row.locks));
+        // Once the tab is raised above it, it covers nothing.
+        WindowSystem::raiseToTop(&tab);
+        EXPECT_TRUE(covered(false));
+        other.destroy(window);
+    }
+
+    // The program's own windows do not count.
+    QWidget own;
+    own.setWindowFlags(Qt::Window | Qt::X11BypassWindowManagerHint);
+    own.setGeometry(screen);
+    own.show();
+    own.raise();
+    ASSERT_TRUE(eventually([&] { return own.isVisible(); }));
+    QTest::qWait(100);
+    EXPECT_FALSE(WindowSystem::coveredByScreenLocker(&tab));
 }
 
 }  // namespace

@@ -41,3 +41,26 @@ TEST(TabMonitor, ShowRuleAndDockingForEveryCombination)
         }
     }
 }
+
+TEST(TabMonitor, LockedScreenHidesTheTabWhateverTheMainWindowAndDocksAsUsual)
+{
+    for (const bool iconic : {false, true}) {
+        for (const bool inFront : {false, true}) {
+            for (const bool pointerInZone : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "iconic " << iconic << " in front " << inFront << " in zone "
+                                                << pointerInZone);
+                rules::TickInputs in;
+                in.pointer = pointerInZone ? rules::Point{1860, 550} : rules::Point{1830, 550};
+                in.mainWindowIconic = iconic;
+                in.foregroundIsMainWindow = inFront;
+                in.activeIsMainWindow = inFront;
+                in.screenLocked = true;
+                in.tab = {1841, 520, 64, 64};
+                const rules::TickDecision decision = rules::decideTick(in);
+                EXPECT_FALSE(decision.showTab);
+                // Docked meanwhile, so that it comes back in its place once the screen is unlocked.
+                EXPECT_EQ(decision.dock, !pointerInZone);
+            }
+        }
+    }
+}
