@@ -114,6 +114,8 @@ int main(int argc, char **argv)
         std::cerr << *refused << std::endl;
         return 2;
     }
+    // Before anything changes on disk: an end asked for from now on is an orderly one.
+    catchTerminationSignals();
 
     // The administrator's settings, read afresh at every start.
     const rules::ServiceAddressSetting service =

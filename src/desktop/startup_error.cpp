@@ -1,5 +1,6 @@
 #include "desktop/startup_error.h"
 
+#include "desktop/termination_signals.h"
 #include "desktop/window_system.h"
 
 #include <QApplication>
@@ -31,5 +32,11 @@ void showStartupError(const std::string &message)
     char name[] = "kelvora";
     char *argv[] = {name, nullptr};
     QApplication app(argc, argv);
-    showBox(message);
+    // Shown from the application's own loop, which a termination signal ends, box and all.
+    quitOnTerminationSignals();
+    QMetaObject::invokeMethod(&app, [&] {
+        showBox(message);
+        QCoreApplication::quit();
+    }, Qt::QueuedConnection);
+    app.exec();
 }

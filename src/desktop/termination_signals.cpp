@@ -1,6 +1,7 @@
 #include "desktop/termination_signals.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -23,21 +24,31 @@ void onTerminationSignal(int)
 
 }  // namespace
 
-void quitOnTerminationSignals()
+void catchTerminationSignals()
 {
     if (signalPipe[0] >= 0 || socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalPipe) != 0)
         return;
-    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, qApp);
-    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
-        char bytes[16];
-        while (read(signalPipe[0], bytes, sizeof bytes) > 0) {
-        }
-        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-    });
     struct sigaction action = {};
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (const int signal : {SIGTERM, SIGINT, SIGHUP})
         sigaction(signal, &action, nullptr);
+}
+
+void quitOnTerminationSignals()
+{
+    catchTerminationSignals();
+    // One for each application object: the start-up error box has one of its own before the program's.
+    static QPointer<QSocketNotifier> notifier;
+    if (signalPipe[0] < 0 || notifier || !qApp)
+        return;
+    notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, qApp);
+    // A byte already in the pipe, from a signal caught before, is seen as soon as the loop runs.
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
+        char bytes[16];
+        while (read(signalPipe[0], bytes, sizeof bytes) > 0) {
+        }
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    });
 }

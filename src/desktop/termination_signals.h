@@ -2,6 +2,10 @@
 // window does, so that the program shuts down in order instead of dying mid-way.
 #pragma once
 
-// Call once the application object exists. From then on, to the end of the process, those signals
-// only ask the event loop to end: one that comes while the program shuts down changes nothing.
+// Call first thing in the browser process, before anything on disk changes: from then on, to the
+// end of the process, those signals are only remembered, however early they come.
+void catchTerminationSignals();
+
+// Call once an application object exists: a signal caught, before or after this call, ends its
+// event loop. One that comes while the program shuts down changes nothing.
 void quitOnTerminationSignals();

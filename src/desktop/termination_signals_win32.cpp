@@ -4,6 +4,10 @@
 // after which Qt ends the event loop. A console Ctrl+C never reaches a program without a console.
 #include "desktop/termination_signals.h"
 
+void catchTerminationSignals()
+{
+}
+
 void quitOnTerminationSignals()
 {
 }
