@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <filesystem>
 #include <iostream>
 #include <optional>
 
@@ -141,9 +142,13 @@ int main(int argc, char **argv)
         std::cerr << "kelvora: a copy of the program runs in this folder and did not answer" << std::endl;
         return 1;
     }
-    SessionFolders sessionFolders(settings);
+    // Once: a working folder replaced while the program runs must not part the profile's folders
+    // from those deleted at the end. Relative, as a last resort, when it has gone already.
+    std::error_code noFolder;
+    const std::filesystem::path workingFolder = std::filesystem::current_path(noFolder);
+    SessionFolders sessionFolders(settings, workingFolder);
     sessionFolders.clearAtStart();
-    if (!runtime.prepareBrowserProcess(argc, argv))
+    if (!runtime.prepareBrowserProcess(argc, argv, workingFolder))
         return 1;
 
     const int status = runWindows(runtime, sessionFolders, instance,

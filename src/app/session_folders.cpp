@@ -2,7 +2,8 @@
 
 #include "files/folder_deletion.h"
 
-SessionFolders::SessionFolders(const rules::RuntimeSettings &settings)
+SessionFolders::SessionFolders(const rules::RuntimeSettings &settings, const std::filesystem::path &workingFolder)
+    : workingFolder_(workingFolder)
 {
     if (settings.deleteCache)
         folders_.emplace_back(settings.cache);
@@ -13,13 +14,23 @@ SessionFolders::SessionFolders(const rules::RuntimeSettings &settings)
 void SessionFolders::clearAtStart()
 {
     for (const std::filesystem::path &folder : folders_)
-        sweep_.moveAside(folder);
+        sweep_.moveAside(workingFolder_ / folder);
     sweep_.start();
 }
 
 void SessionFolders::clearAtEnd()
 {
-    sweep_.finish();  // what earlier runs left goes first
+    deleteSessionFolders();
+    sweep_.finish();
+}
+
+void SessionFolders::deleteSessionFolders()
+{
     for (const std::filesystem::path &folder : folders_)
-        files::deleteFolderTree(folder);
+        files::deleteFolderTree(workingFolder_ / folder);
+    // The program never changes its working folder, so "." is still the one it started in.
+    std::error_code error;
+    if (!std::filesystem::equivalent(workingFolder_, ".", error) || error)
+        for (const std::filesystem::path &folder : folders_)
+            files::deleteFolderTree(folder);
 }

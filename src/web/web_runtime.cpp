@@ -34,10 +34,6 @@ std::filesystem::path executablePath()
     return error ? std::filesystem::path("./kelvora") : exe;
 }
 
-QString absoluteFromWorkingFolder(const std::string &relative)
-{
-    return QDir::current().absoluteFilePath(QString::fromStdString(relative));
-}
 
 // A named profile writes its preferences to the application's data folder as soon as it exists. Pointing
 // that folder at the user-data folder keeps them there instead of below the home folder.
@@ -183,8 +179,9 @@ int WebEngineRuntime::runSubprocess(int argc, char **argv)
     return QtWebEngineCore::processMain(static_cast<int>(args.size()), pointers.data());
 }
 
-bool WebEngineRuntime::prepareBrowserProcess(int argc, char **argv)
+bool WebEngineRuntime::prepareBrowserProcess(int argc, char **argv, const std::filesystem::path &workingFolder)
 {
+    workingFolder_ = workingFolder;
     prepareEnvironment();
     WindowSystem::choosePlatformPlugin();
     if (qgetenv("QT_QPA_PLATFORM") == "xcb" && !WindowSystem::displayAvailable()) {
@@ -232,6 +229,11 @@ void WebEngineRuntime::prepareEnvironment() const
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 }
 
+QString WebEngineRuntime::inWorkingFolder(const std::string &folder) const
+{
+    return QString::fromStdString((workingFolder_ / folder).string());
+}
+
 void WebEngineRuntime::start()
 {
     // Before the profile: with it the runtime starts, and may connect.
@@ -240,14 +242,14 @@ void WebEngineRuntime::start()
     if (!systemTrustProblem_.empty())
         std::cerr << "kelvora: only NSS's own certificate authorities are trusted: " << systemTrustProblem_ << std::endl;
 
-    const QString userData = settings_.userDataPath.empty() ? QString() : absoluteFromWorkingFolder(settings_.userDataPath);
+    const QString userData = settings_.userDataPath.empty() ? QString() : inWorkingFolder(settings_.userDataPath);
     profile_ = createProfileIn(userData);
     if (!settings_.userAgent.empty())
         profile_->setHttpUserAgent(QString::fromStdString(settings_.userAgent));
     if (!settings_.acceptLanguageList.empty())
         profile_->setHttpAcceptLanguage(QString::fromStdString(settings_.acceptLanguageList));
     if (!settings_.cache.empty())
-        profile_->setCachePath(absoluteFromWorkingFolder(settings_.cache));
+        profile_->setCachePath(inWorkingFolder(settings_.cache));
     profile_->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
     profile_->setUrlRequestInterceptor(new DoNotTrack(profile_));
     // Qt creates the context on this thread, synchronously: it is initialised by now.
@@ -257,7 +259,7 @@ void WebEngineRuntime::start()
 void WebEngineRuntime::contextInitialized()
 {
     if (!settings_.cookies.empty()) {
-        profile_->setPersistentStoragePath(absoluteFromWorkingFolder(settings_.cookies));
+        profile_->setPersistentStoragePath(inWorkingFolder(settings_.cookies));
         // A shared computer keeps no teacher's cookie on its disk, not even after a crash: every
         // cookie lives in memory only. The folder still holds the pages' other stored data.
         profile_->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <thread>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,7 +35,9 @@ public:
 
     // The browser process, before the application object exists: the environment and the runtime's
     // switches. False when the process cannot go on.
-    bool prepareBrowserProcess(int argc, char **argv);
+    // `workingFolder` is where the program was started, as an absolute path: the profile's folders
+    // lie below it, as the session's folders do for their deletion.
+    bool prepareBrowserProcess(int argc, char **argv, const std::filesystem::path &workingFolder);
 
     // The command line for the application object: the program's arguments and the runtime's
     // switches, handed on to Chromium. Valid while the runtime lives.
@@ -63,11 +66,13 @@ public:
 
 private:
     void prepareEnvironment() const;
+    QString inWorkingFolder(const std::string &folder) const;
     void contextInitialized();
 
     rules::RuntimeSettings settings_;
     std::string executable_;
     std::string programFolder_;  // with a trailing '/'
+    std::filesystem::path workingFolder_;
     std::atomic<bool> ready_{false};
     // Trusts the system's certificate authorities, from the browser process's preparation to its start.
     std::thread systemTrust_;

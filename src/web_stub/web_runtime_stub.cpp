@@ -30,7 +30,7 @@ int WebEngineRuntime::runSubprocess(int, char **)
     return 2;
 }
 
-bool WebEngineRuntime::prepareBrowserProcess(int argc, char **argv)
+bool WebEngineRuntime::prepareBrowserProcess(int argc, char **argv, const std::filesystem::path &)
 {
     std::cerr << "kelvora: built without the browser (Qt WebEngine): the window stays empty; "
                  "for trying the windows only"
