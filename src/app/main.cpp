@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -55,8 +56,23 @@ int printVersion(const rules::ServiceAddressSetting &service)
     return 0;
 }
 
-// The windows and the event loop, until the main window is closed, the session ends or a
-// termination signal comes. The browser starts on `startPage`.
+// The session's folders while the event loop runs.
+SessionFolders *sessionInLoop = nullptr;
+
+// Qt ends the process with exit(1) from inside the event loop when its connection to the display
+// breaks: the display has gone, as at a log-off that ends the X server first. That end is a log-off
+// too: this session's folders go, and the status is 0. The runtime's processes end with this one,
+// and what earlier runs left goes at the next start.
+void endLikeALogOff()
+{
+    if (!sessionInLoop)
+        return;
+    sessionInLoop->deleteSessionFolders();
+    std::_Exit(0);
+}
+
+// The windows and the event loop, until the main window is closed, the session ends, a
+// termination signal comes or the display goes. The browser starts on `startPage`.
 int runWindows(WebEngineRuntime &runtime, SessionFolders &sessionFolders, SingleInstance &instance,
                const QUrl &startPage)
 {
@@ -88,7 +104,11 @@ int runWindows(WebEngineRuntime &runtime, SessionFolders &sessionFolders, Single
     QObject::connect(&mainWindow, &MainWindow::pageLoadFinished, &app, completeStart,
                      Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
     QTimer::singleShot(mainWindow.hasBrowser() ? 1000 : 0, &app, completeStart);
+    // Registered last, so that it runs before whatever the runtime and Qt left to be done at exit.
+    std::atexit(endLikeALogOff);
+    sessionInLoop = &sessionFolders;
     const int status = app.exec();
+    sessionInLoop = nullptr;
     instance.stopListening();
 
     // The browsers go before the windows, and the runtime stops with the application object.
