@@ -205,7 +205,7 @@ class ResilienceTest(KelvoraTestCase):
 
         self.sign_out_minimises(program)
 
-    def test_display_going_away_ends_every_process_without_a_core_dump(self):
+    def test_display_going_away_ends_like_a_log_off_with_every_process_and_no_core_dump(self):
         # Let a crash leave a core, so that its absence means something.
         limits = resource.getrlimit(resource.RLIMIT_CORE)
         resource.setrlimit(resource.RLIMIT_CORE, (limits[1], limits[1]))
@@ -215,15 +215,19 @@ class ResilienceTest(KelvoraTestCase):
         program.wait_for_beacon("qrLogin")
         program.wait_for_window()
         self.assertGreater(len(program.process_tree()), 1)  # subprocesses are up, and remembered
+        wait_until(lambda: (program.workdir / "cef/cache").is_dir(), 10, message="this session's cache")
 
         lost_at = time.time()
         x.xvfb.kill()
         x.xvfb.wait()
         wait_until(lambda: not program.running() and not program.survivors(), 5,
                    message="the program and all its processes to end")
-        # Ended by exiting, not by a signal, and no process of it left a core.
-        self.assertGreaterEqual(program.proc.returncode, 0, program.output_tail())
+        # Ended as a log-off ends it: status 0, this session's folders gone, and no core left.
+        self.assertEqual(program.proc.returncode, 0, program.output_tail())
         self.assertEqual(cores_written(program.workdir, lost_at), [])
+        self.assertFalse((program.workdir / "cef/cache").exists())
+        self.assertFalse((program.workdir / "cef/cookies").exists())
+        self.assertTrue((program.workdir / "cef/User Data").is_dir())
 
 
 if __name__ == "__main__":
