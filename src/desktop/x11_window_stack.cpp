@@ -1,5 +1,7 @@
 #include "desktop/x11_window_stack.h"
 
+#include "desktop/x11_property_cache.h"
+
 #include <QGuiApplication>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -8,17 +10,10 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <memory>
 
 namespace {
 
 constexpr uint8_t EventTypeMask = 0x7f;  // without the bit that marks a sent event
-
-template <typename T>
-std::unique_ptr<T, decltype(&std::free)> reply(T *value)
-{
-    return {value, &std::free};
-}
 
 }  // namespace
 
@@ -57,7 +52,7 @@ void X11WindowStack::readAll()
     const uint32_t events = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &events);
     const xcb_query_tree_cookie_t treeAsked = xcb_query_tree(connection_, root_);
-    const auto tree = reply(xcb_query_tree_reply(connection_, treeAsked, nullptr));
+    const XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection_, treeAsked, nullptr));
     if (!tree)
         return;
     const xcb_window_t *ids = xcb_query_tree_children(tree.get());
@@ -71,8 +66,9 @@ void X11WindowStack::readAll()
     }
     children_.clear();
     for (int i = 0; i < count; ++i) {
-        const auto a = reply(xcb_get_window_attributes_reply(connection_, attributes[i], nullptr));
-        const auto g = reply(xcb_get_geometry_reply(connection_, geometries[i], nullptr));
+        const XcbReply<xcb_get_window_attributes_reply_t> a(
+            xcb_get_window_attributes_reply(connection_, attributes[i], nullptr));
+        const XcbReply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(connection_, geometries[i], nullptr));
         if (!a || !g)
             continue;  // gone meanwhile
         children_.push_back({ids[i], a->map_state != XCB_MAP_STATE_UNMAPPED, bool(a->override_redirect), g->x, g->y,
@@ -102,9 +98,14 @@ void X11WindowStack::takeEvents()
     }
 }
 
+std::vector<X11WindowStack::Child>::iterator X11WindowStack::position(xcb_window_t id)
+{
+    return std::find_if(children_.begin(), children_.end(), [id](const Child &c) { return c.id == id; });
+}
+
 X11WindowStack::Child *X11WindowStack::find(xcb_window_t id)
 {
-    const auto it = std::find_if(children_.begin(), children_.end(), [id](const Child &c) { return c.id == id; });
+    const auto it = position(id);
     return it == children_.end() ? nullptr : &*it;
 }
 
@@ -122,7 +123,7 @@ void X11WindowStack::placeAbove(xcb_window_t id, xcb_window_t sibling)
     remove(id);
     auto at = children_.begin();
     if (sibling != XCB_WINDOW_NONE) {
-        at = std::find_if(children_.begin(), children_.end(), [sibling](const Child &c) { return c.id == sibling; });
+        at = position(sibling);
         at = at == children_.end() ? children_.end() : at + 1;
     }
     children_.insert(at, moved);
@@ -140,7 +141,8 @@ bool X11WindowStack::isDrawn(Child &child)
 {
     // An input-only window shows nothing: mutter keeps one over the whole screen.
     if (child.kind == Child::Unknown) {
-        const auto a = reply(xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, child.id), nullptr));
+        const XcbReply<xcb_get_window_attributes_reply_t> a(
+            xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, child.id), nullptr));
         child.kind = a && a->_class == XCB_WINDOW_CLASS_INPUT_ONLY ? Child::InputOnly : Child::Drawn;
     }
     return child.kind == Child::Drawn;
@@ -151,16 +153,17 @@ bool X11WindowStack::coveredByUnmanagedWindow(xcb_window_t window, const QRect &
     if (!known_ && !xcb_connection_has_error(connection_))
         readAll();
     takeEvents();
-    const auto below = std::find_if(children_.begin(), children_.end(), [window](const Child &c) { return c.id == window; });
+    const auto below = position(window);
     if (below == children_.end())
         return false;
     const QWindowList own = QGuiApplication::topLevelWindows();
-    for (auto it = below + 1; it != children_.end(); ++it) {
-        if (!it->mapped || !it->overrideRedirect || !covers(*it, monitor) || !isDrawn(*it))
-            continue;
-        if (std::none_of(own.cbegin(), own.cend(), [&](const QWindow *w) { return w->handle() && w->winId() == it->id; }))
+    const auto isOwn = [&own](xcb_window_t id) {
+        return std::any_of(own.cbegin(), own.cend(),
+                           [id](const QWindow *w) { return w->handle() && w->winId() == id; });
+    };
+    for (auto it = below + 1; it != children_.end(); ++it)
+        if (it->mapped && it->overrideRedirect && covers(*it, monitor) && isDrawn(*it) && !isOwn(it->id))
             return true;
-    }
     return false;
 }
 
@@ -215,7 +218,8 @@ void X11WindowStack::take(const xcb_generic_event_t *event)
             remove(e->window);  // taken into a window manager's frame
         } else if (!find(e->window)) {
             // Back on the root (its window manager has gone), on top; its size is read once.
-            const auto g = reply(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, e->window), nullptr));
+            const XcbReply<xcb_get_geometry_reply_t> g(
+                xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, e->window), nullptr));
             if (g)
                 children_.push_back({e->window, false, bool(e->override_redirect), e->x, e->y,
                                      g->width + 2 * g->border_width, g->height + 2 * g->border_width});

@@ -41,6 +41,7 @@ private:
     void readAll();
     void takeEvents();
     void take(const xcb_generic_event_t *event);
+    std::vector<Child>::iterator position(xcb_window_t id);
     Child *find(xcb_window_t id);
     void remove(xcb_window_t id);
     void placeAbove(xcb_window_t id, xcb_window_t sibling);  // XCB_WINDOW_NONE: at the bottom
