@@ -15,14 +15,14 @@ import unittest
 from pathlib import Path
 
 from demo_client import is_beacon
-from desktop_sessions import desktop_under_test
+from desktop_sessions import NO_MINIMISED_STATE, NO_WORK_AREA, WAYLAND_DESKTOPS, desktop_under_test
 from kelvora_case import KelvoraTestCase
 from processes import run
 from waiting import wait_until
 
 DESKTOP = desktop_under_test()
-KIOSK = DESKTOP == "none"
-MIDDLE = 540 if KIOSK else 520
+MINIMISES = DESKTOP not in NO_MINIMISED_STATE
+MIDDLE = 540 if DESKTOP in NO_WORK_AREA else 520  # half the work area's height
 DOCKED = dict(x=1888, y=MIDDLE)
 ON_TAB = (1900, MIDDLE + 30)
 AWAY = (200, 200)
@@ -102,7 +102,7 @@ class Locker:
             self.home = None
 
 
-@unittest.skipIf(DESKTOP == "mutter-wayland", "a Wayland session's lock screen is its compositor's own, "
+@unittest.skipIf(DESKTOP in WAYLAND_DESKTOPS, "a Wayland session's lock screen is its compositor's own, "
                  "above every window; X lockers lock nothing there")
 class ScreenLockTest(KelvoraTestCase):
 
@@ -110,7 +110,7 @@ class ScreenLockTest(KelvoraTestCase):
         run(["xdotool", *map(str, args)], env=self.x.env())
 
     def minimise_main(self, program, main):
-        if KIOSK:
+        if not MINIMISES:
             self.service.scan()
             self.service.wait_for_request(lambda r: is_beacon(r, "evaluation"))
             self.service.signout()

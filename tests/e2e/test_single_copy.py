@@ -8,7 +8,7 @@ import unittest
 from pathlib import Path
 
 from demo_client import header
-from desktop_sessions import desktop_under_test
+from desktop_sessions import NO_MINIMISED_STATE, TILING, desktop_under_test
 from kelvora_case import KelvoraTestCase
 from processes import run
 from program import files_holding
@@ -16,6 +16,7 @@ from waiting import wait_until
 
 DESKTOP = desktop_under_test()
 KIOSK = DESKTOP == "none"
+MINIMISES = DESKTOP not in NO_MINIMISED_STATE
 
 
 def carries_session_cookies(entry):
@@ -69,8 +70,9 @@ class SingleCopyTest(KelvoraTestCase):
         self.first, main = self.start_signed_out(workdir)
         storage = self.sign_in(self.first, workdir)
         situations = {"covered by another application": lambda: self.first.activate(self.other_application())}
-        if not KIOSK:
+        if MINIMISES:
             situations["minimised"] = lambda: run(["xdotool", "windowminimize", str(main)], env=self.x.env())
+        if not KIOSK and DESKTOP not in TILING:  # i3's workspaces come and go with their windows
 
             def on_another_desktop():
                 self.x.set_desktop_count(2)
@@ -88,8 +90,7 @@ class SingleCopyTest(KelvoraTestCase):
                 self.assertEqual(second.wait_exit(20), 0, second.output_tail())
                 self.assertEqual(second.stderr(), "")
 
-                main, _ = self.first.wait_for_state(lambda s: s.maximized and not s.iconic,
-                                                    what="restored maximised")
+                main, _ = self.first.wait_for_state(self.first.restored, what="restored maximised")
                 wait_until(lambda: self.first.active_window() == main, 5, message="the main window active")
                 if not KIOSK:
                     desktop = self.first.xprop(main, "_NET_WM_DESKTOP").split("=")[-1].strip()
