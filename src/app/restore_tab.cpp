@@ -128,7 +128,7 @@ void RestoreTab::onMonitorTick()
         WindowSystem::isMinimised(&mainWindow_),
         WindowSystem::foregroundWindow() == main,
         WindowSystem::activeWindowOfApplication() == main,
-        WindowSystem::coveredByScreenLocker(this),
+        WindowSystem::screenLocked(),
         tab,
     });
     if (decision.showTab) {

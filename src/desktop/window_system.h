@@ -92,11 +92,11 @@ void makeFloatingTab(QWidget *tab, QWidget *owner);
 // Puts the tab on top of the always-on-top layer without moving, resizing or activating it.
 void raiseToTop(QWidget *tab);
 
-// True while a screen locker covers the screen above the tab, so that nothing of the program may
-// show (X11: a mapped window that no window manager manages and that covers the primary monitor
-// lies above the tab in the stacking order, as every X locker maps one; Windows locks the screen
-// on a desktop of its own, where no window of the user's shows, so never).
-bool coveredByScreenLocker(const QWidget *tab);
+// True while a screen locker covers the screen, so that nothing of the program may show (X11: a
+// mapped window that no window manager manages covers the primary monitor, as every X locker maps
+// one; Windows locks the screen on a desktop of its own, where no window of the user's shows, so
+// never).
+bool screenLocked();
 
 // Shows the window in its normal state without taking the keyboard focus.
 void showWithoutActivating(QWidget *window);

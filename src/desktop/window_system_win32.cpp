@@ -120,7 +120,7 @@ void raiseToTop(QWidget *tab)
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
 }
 
-bool coveredByScreenLocker(const QWidget *)
+bool screenLocked()
 {
     return false;
 }

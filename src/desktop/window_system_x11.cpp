@@ -5,7 +5,7 @@
 #include "desktop/window_system.h"
 
 #include "desktop/x11_property_cache.h"
-#include "desktop/x11_window_stack.h"
+#include "desktop/x11_root_windows.h"
 #include "rules/tab_geometry.h"
 
 #include <QApplication>
@@ -240,12 +240,12 @@ void raiseToTop(QWidget *tab)
     tab->raise();
 }
 
-bool coveredByScreenLocker(const QWidget *tab)
+bool screenLocked()
 {
     // The tab's place is on the primary monitor; a locker covers each monitor.
-    X11WindowStack *stack = X11WindowStack::instance();
+    X11RootWindows *windows = X11RootWindows::instance();
     const QScreen *screen = QGuiApplication::primaryScreen();
-    return stack && screen && stack->coveredByUnmanagedWindow(windowOf(tab), screen->handle()->geometry());
+    return windows && screen && windows->coveredByUnmanagedWindow(screen->handle()->geometry());
 }
 
 void showWithoutActivating(QWidget *window)

@@ -13,7 +13,7 @@ struct TickInputs {
     bool mainWindowIconic = false;
     bool foregroundIsMainWindow = false;
     bool activeIsMainWindow = false;
-    bool screenLocked = false;  // a screen locker covers the screen above the tab
+    bool screenLocked = false;  // a screen locker covers the screen
     Rect tab;                   // the tab's current geometry
 };
 

@@ -65,12 +65,6 @@ public:
         sync();
     }
 
-    void stack(xcb_window_t window, uint32_t mode)  // XCB_STACK_MODE_ABOVE: on top; _BELOW: at the bottom
-    {
-        xcb_configure_window(c_, window, XCB_CONFIG_WINDOW_STACK_MODE, &mode);
-        sync();
-    }
-
     void set(xcb_window_t window, const char *property, std::vector<uint32_t> values)
     {
         xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, atom(property), XCB_ATOM_CARDINAL, 32,
@@ -220,39 +214,37 @@ TEST_F(X11WindowSystem, WorkAreaIsTheMonitorsPartOfTheAnnouncedOne)
     other.remove(other.root(), "_NET_CURRENT_DESKTOP");
 }
 
-TEST_F(X11WindowSystem, ScreenLockerIsAnUnmanagedWindowOverTheMonitorAboveTheTab)
+TEST_F(X11WindowSystem, ScreenLockerIsAnUnmanagedWindowOverTheMonitor)
 {
     const QRect screen(0, 0, 1920, 1080);
+    const auto locked = [&](bool expected) {
+        return eventually([&] { return WindowSystem::screenLocked() == expected; });
+    };
     // Made before the program first asks, so that it is found in the tree rather than by its event.
     const xcb_window_t early = other.createTopLevel(screen);
+    EXPECT_FALSE(WindowSystem::screenLocked());
+    other.map(early);
+    EXPECT_TRUE(locked(true));
+    // Asked at every tick, it costs no request while nothing changes.
+    const unsigned int before = requestsSent();
+    for (int again = 0; again < 10; ++again)
+        EXPECT_TRUE(WindowSystem::screenLocked());
+    EXPECT_EQ(requestsSent() - before, 1u);
+    other.unmap(early);
+    EXPECT_TRUE(locked(false));
+    other.map(early);
+    EXPECT_TRUE(locked(true));
+    // Wherever it lies: a tab raised just as the locker maps itself may end up above it.
     QWidget tab;
     WindowSystem::makeFloatingTab(&tab, nullptr);
     tab.resize(64, 64);
     WindowSystem::showWithoutActivating(&tab);
     WindowSystem::raiseToTop(&tab);
     ASSERT_TRUE(eventually([&] { return tab.isVisible(); }));
-    EXPECT_FALSE(WindowSystem::coveredByScreenLocker(&tab));
-    const auto covered = [&](bool expected) {
-        return eventually([&] { return WindowSystem::coveredByScreenLocker(&tab) == expected; });
-    };
-
-    other.map(early);  // mapped, but below the tab
-    EXPECT_TRUE(covered(false));
-    other.stack(early, XCB_STACK_MODE_ABOVE);
-    EXPECT_TRUE(covered(true));
-    // Asked at every tick, it costs no request while nothing changes.
-    const unsigned int before = requestsSent();
-    for (int again = 0; again < 10; ++again)
-        EXPECT_TRUE(WindowSystem::coveredByScreenLocker(&tab));
-    EXPECT_EQ(requestsSent() - before, 1u);
-    other.unmap(early);
-    EXPECT_TRUE(covered(false));
-    other.map(early);
-    EXPECT_TRUE(covered(true));
-    other.stack(early, XCB_STACK_MODE_BELOW);
-    EXPECT_TRUE(covered(false));
+    QTest::qWait(100);
+    EXPECT_TRUE(WindowSystem::screenLocked());
     other.destroy(early);
-    EXPECT_TRUE(covered(false));
+    EXPECT_TRUE(locked(false));
 
     struct Row { const char *what; QRect at; uint16_t windowClass; bool managed; bool locks; };
     const std::vector<Row> table = {
@@ -265,24 +257,26 @@ TEST_F(X11WindowSystem, ScreenLockerIsAnUnmanagedWindowOverTheMonitorAboveTheTab
     };
     for (const Row &row : table) {
         SCOPED_TRACE(row.what);
+        // Made after the first question, so that it is known by its events.
         const xcb_window_t window = other.createTopLevel(row.at, row.windowClass, row.managed);
         other.map(window);
-        EXPECT_TRUE(covered(row.locks));
-        // Once the tab is raised above it, it covers nothing.
-        WindowSystem::raiseToTop(&tab);
-        EXPECT_TRUE(covered(false));
+        EXPECT_TRUE(locked(row.locks));
+        if (!row.locks) {
+            QTest::qWait(100);
+            EXPECT_FALSE(WindowSystem::screenLocked());
+        }
         other.destroy(window);
+        EXPECT_TRUE(locked(false));
     }
 
-    // The program's own windows do not count.
+    // Nor do the program's own windows.
     QWidget own;
     own.setWindowFlags(Qt::Window | Qt::X11BypassWindowManagerHint);
     own.setGeometry(screen);
     own.show();
-    own.raise();
     ASSERT_TRUE(eventually([&] { return own.isVisible(); }));
     QTest::qWait(100);
-    EXPECT_FALSE(WindowSystem::coveredByScreenLocker(&tab));
+    EXPECT_FALSE(WindowSystem::screenLocked());
 }
 
 }  // namespace

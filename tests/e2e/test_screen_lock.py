@@ -1,8 +1,7 @@
 """A locked screen shows nothing of the program. Every X screen locker maps a window over the whole
 screen that no window manager manages; the restore tab, which its monitor keeps above every other
-window, is never raised above one, stays hidden while it is there (so the pointer cannot slide it
-out over the lock either), and comes back by itself once the screen is unlocked while the main
-window is still minimised. Under the desktop named by KELVORA_DESKTOP, with and without its
+window, stays hidden while one is there (so the pointer cannot slide it out over the lock either),
+and comes back by itself once the screen is unlocked while the main window is still minimised. Under the desktop named by KELVORA_DESKTOP, with and without its
 compositor; xscreensaver runs as an ordinary user, since it will not lock for root."""
 
 import os

@@ -1,4 +1,4 @@
-#include "desktop/x11_window_stack.h"
+#include "desktop/x11_root_windows.h"
 
 #include "desktop/x11_property_cache.h"
 
@@ -17,9 +17,9 @@ constexpr uint8_t EventTypeMask = 0x7f;  // without the bit that marks a sent ev
 
 }  // namespace
 
-X11WindowStack *X11WindowStack::instance()
+X11RootWindows *X11RootWindows::instance()
 {
-    static QPointer<X11WindowStack> stack;
+    static QPointer<X11RootWindows> stack;
     if (!stack) {
         if (!qGuiApp || !qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
             return nullptr;
@@ -28,25 +28,25 @@ X11WindowStack *X11WindowStack::instance()
             xcb_disconnect(connection);
             return nullptr;
         }
-        stack = new X11WindowStack(connection, qGuiApp);
+        stack = new X11RootWindows(connection, qGuiApp);
     }
     return stack;
 }
 
-X11WindowStack::X11WindowStack(xcb_connection_t *connection, QObject *parent)
+X11RootWindows::X11RootWindows(xcb_connection_t *connection, QObject *parent)
     : QObject(parent), connection_(connection),
       events_(new QSocketNotifier(xcb_get_file_descriptor(connection), QSocketNotifier::Read, this)),
       root_(xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root)
 {
-    connect(events_, &QSocketNotifier::activated, this, &X11WindowStack::takeEvents);
+    connect(events_, &QSocketNotifier::activated, this, &X11RootWindows::takeEvents);
 }
 
-X11WindowStack::~X11WindowStack()
+X11RootWindows::~X11RootWindows()
 {
     xcb_disconnect(connection_);
 }
 
-void X11WindowStack::readAll()
+void X11RootWindows::readAll()
 {
     // Events first, so that nothing that changes after the tree is read goes unseen.
     const uint32_t events = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
@@ -84,7 +84,7 @@ void X11WindowStack::readAll()
     }
 }
 
-void X11WindowStack::takeEvents()
+void X11RootWindows::takeEvents()
 {
     while (xcb_generic_event_t *event = xcb_poll_for_event(connection_)) {
         if (known_)
@@ -98,38 +98,18 @@ void X11WindowStack::takeEvents()
     }
 }
 
-std::vector<X11WindowStack::Child>::iterator X11WindowStack::position(xcb_window_t id)
+X11RootWindows::Child *X11RootWindows::find(xcb_window_t id)
 {
-    return std::find_if(children_.begin(), children_.end(), [id](const Child &c) { return c.id == id; });
-}
-
-X11WindowStack::Child *X11WindowStack::find(xcb_window_t id)
-{
-    const auto it = position(id);
+    const auto it = std::find_if(children_.begin(), children_.end(), [id](const Child &c) { return c.id == id; });
     return it == children_.end() ? nullptr : &*it;
 }
 
-void X11WindowStack::remove(xcb_window_t id)
+void X11RootWindows::remove(xcb_window_t id)
 {
     std::erase_if(children_, [id](const Child &c) { return c.id == id; });
 }
 
-void X11WindowStack::placeAbove(xcb_window_t id, xcb_window_t sibling)
-{
-    const Child *child = find(id);
-    if (!child || sibling == id)
-        return;
-    const Child moved = *child;
-    remove(id);
-    auto at = children_.begin();
-    if (sibling != XCB_WINDOW_NONE) {
-        at = position(sibling);
-        at = at == children_.end() ? children_.end() : at + 1;
-    }
-    children_.insert(at, moved);
-}
-
-bool X11WindowStack::covers(const Child &child, const QRect &monitor)
+bool X11RootWindows::covers(const Child &child, const QRect &monitor)
 {
     constexpr int Slack = 4;  // pixels at each edge
     return child.x <= monitor.x() + Slack && child.y <= monitor.y() + Slack
@@ -137,7 +117,7 @@ bool X11WindowStack::covers(const Child &child, const QRect &monitor)
            && child.y + child.height >= monitor.y() + monitor.height() - Slack;
 }
 
-bool X11WindowStack::isDrawn(Child &child)
+bool X11RootWindows::isDrawn(Child &child)
 {
     // An input-only window shows nothing: mutter keeps one over the whole screen.
     if (child.kind == Child::Unknown) {
@@ -148,31 +128,28 @@ bool X11WindowStack::isDrawn(Child &child)
     return child.kind == Child::Drawn;
 }
 
-bool X11WindowStack::coveredByUnmanagedWindow(xcb_window_t window, const QRect &monitor)
+bool X11RootWindows::coveredByUnmanagedWindow(const QRect &monitor)
 {
     if (!known_ && !xcb_connection_has_error(connection_))
         readAll();
     takeEvents();
-    const auto below = position(window);
-    if (below == children_.end())
-        return false;
     const QWindowList own = QGuiApplication::topLevelWindows();
     const auto isOwn = [&own](xcb_window_t id) {
         return std::any_of(own.cbegin(), own.cend(),
                            [id](const QWindow *w) { return w->handle() && w->winId() == id; });
     };
-    for (auto it = below + 1; it != children_.end(); ++it)
-        if (it->mapped && it->overrideRedirect && covers(*it, monitor) && isDrawn(*it) && !isOwn(it->id))
+    for (Child &child : children_)
+        if (child.mapped && child.overrideRedirect && covers(child, monitor) && isDrawn(child) && !isOwn(child.id))
             return true;
     return false;
 }
 
-void X11WindowStack::take(const xcb_generic_event_t *event)
+void X11RootWindows::take(const xcb_generic_event_t *event)
 {
     switch (event->response_type & EventTypeMask) {
     case XCB_CREATE_NOTIFY: {
         const auto *e = reinterpret_cast<const xcb_create_notify_event_t *>(event);
-        // A new window goes on top of its siblings; one already read with the tree stays where it is.
+        // One already read with the tree is known.
         if (e->parent == root_ && !find(e->window))
             children_.push_back({e->window, false, bool(e->override_redirect), e->x, e->y,
                                  e->width + 2 * e->border_width, e->height + 2 * e->border_width});
@@ -197,17 +174,9 @@ void X11WindowStack::take(const xcb_generic_event_t *event)
     }
     case XCB_CONFIGURE_NOTIFY: {
         const auto *e = reinterpret_cast<const xcb_configure_notify_event_t *>(event);
-        if (Child *child = e->event == root_ ? find(e->window) : nullptr) {
+        if (Child *child = e->event == root_ ? find(e->window) : nullptr)
             *child = {child->id, child->mapped, bool(e->override_redirect), e->x, e->y,
                       e->width + 2 * e->border_width, e->height + 2 * e->border_width, child->kind};
-            placeAbove(e->window, e->above_sibling);
-        }
-        break;
-    }
-    case XCB_CIRCULATE_NOTIFY: {
-        const auto *e = reinterpret_cast<const xcb_circulate_notify_event_t *>(event);
-        if (e->event == root_ && find(e->window))
-            placeAbove(e->window, e->place == XCB_PLACE_ON_TOP ? children_.back().id : XCB_WINDOW_NONE);
         break;
     }
     case XCB_REPARENT_NOTIFY: {
@@ -217,7 +186,7 @@ void X11WindowStack::take(const xcb_generic_event_t *event)
         if (e->parent != root_) {
             remove(e->window);  // taken into a window manager's frame
         } else if (!find(e->window)) {
-            // Back on the root (its window manager has gone), on top; its size is read once.
+            // Back on the root (its window manager has gone); its size is read once.
             const XcbReply<xcb_get_geometry_reply_t> g(
                 xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, e->window), nullptr));
             if (g)
