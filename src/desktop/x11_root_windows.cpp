@@ -48,6 +48,10 @@ X11RootWindows::~X11RootWindows()
 
 void X11RootWindows::readAll()
 {
+    const char name[] = "WM_STATE";  // ICCCM: what a window manager sets on each window it manages
+    const XcbReply<xcb_intern_atom_reply_t> atom(
+        xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, sizeof name - 1, name), nullptr));
+    wmState_ = atom ? atom->atom : XCB_ATOM_NONE;
     // Events first, so that nothing that changes after the tree is read goes unseen.
     const uint32_t events = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &events);
@@ -117,13 +121,30 @@ bool X11RootWindows::covers(const Child &child, const QRect &monitor)
            && child.y + child.height >= monitor.y() + monitor.height() - Slack;
 }
 
-bool X11RootWindows::isDrawn(Child &child)
+bool X11RootWindows::isLocker(Child &child)
 {
     // An input-only window shows nothing: mutter keeps one over the whole screen.
     if (child.kind == Child::Unknown) {
         const XcbReply<xcb_get_window_attributes_reply_t> a(
             xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, child.id), nullptr));
         child.kind = a && a->_class == XCB_WINDOW_CLASS_INPUT_ONLY ? Child::InputOnly : Child::Drawn;
+    }
+    if (child.kind != Child::Drawn)
+        return false;
+    // Asked again while the answer is no, since a window manager names the window it manages only
+    // after it has put it into its frame.
+    const XcbReply<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(connection_, xcb_query_tree(connection_, child.id), nullptr));
+    if (!tree)
+        return false;
+    const xcb_window_t *inside = xcb_query_tree_children(tree.get());
+    std::vector<xcb_get_property_cookie_t> states;
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i)
+        states.push_back(xcb_get_property(connection_, 0, inside[i], wmState_, XCB_ATOM_ANY, 0, 0));
+    for (const xcb_get_property_cookie_t &asked : states) {
+        const XcbReply<xcb_get_property_reply_t> state(xcb_get_property_reply(connection_, asked, nullptr));
+        if (state && state->type != XCB_ATOM_NONE)
+            child.kind = Child::Frame;  // the rest of the answers are still read, and freed
     }
     return child.kind == Child::Drawn;
 }
@@ -139,7 +160,7 @@ bool X11RootWindows::coveredByUnmanagedWindow(const QRect &monitor)
                            [id](const QWindow *w) { return w->handle() && w->winId() == id; });
     };
     for (Child &child : children_)
-        if (child.mapped && child.overrideRedirect && covers(child, monitor) && isDrawn(child) && !isOwn(child.id))
+        if (child.mapped && child.overrideRedirect && covers(child, monitor) && !isOwn(child.id) && isLocker(child))
             return true;
     return false;
 }

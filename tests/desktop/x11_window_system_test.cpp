@@ -269,6 +269,16 @@ TEST_F(X11WindowSystem, ScreenLockerIsAnUnmanagedWindowOverTheMonitor)
         EXPECT_TRUE(locked(false));
     }
 
+    // Nor does a window manager's frame around a window it manages, which i3 makes override-redirect.
+    const xcb_window_t frame = other.createTopLevel(screen);
+    const xcb_window_t managed = other.createWindow(frame);
+    other.set(managed, "WM_STATE", {1, 0});
+    other.map(managed);
+    other.map(frame);
+    QTest::qWait(100);
+    EXPECT_FALSE(WindowSystem::screenLocked());
+    other.destroy(frame);
+
     // Nor do the program's own windows.
     QWidget own;
     own.setWindowFlags(Qt::Window | Qt::X11BypassWindowManagerHint);
