@@ -225,8 +225,12 @@ void WebEngineRuntime::prepareEnvironment() const
     // These would replace the switches below, or open a debugging port.
     qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     qunsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
+    // Root's runtime cannot be sandboxed; for anyone else the sandbox stays on, whatever the
+    // environment asks, as the refused switches would otherwise.
     if (runsAsRoot())
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    else
+        qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
 }
 
 QString WebEngineRuntime::inWorkingFolder(const std::string &folder) const

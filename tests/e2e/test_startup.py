@@ -1,13 +1,16 @@
 """Start-up, runtime folders, subprocess role, missing runtime files and closing, for real."""
 
 import os
+import re
 import shutil
 import subprocess
 import time
 import unittest
+from pathlib import Path
 
 from demo_client import header, request_path, request_query
 from kelvora_case import KelvoraTestCase
+from procfs import command_line, process_tree
 from processes import run
 from program import SETTINGS_FILE, files_holding, program_path, service_host
 from waiting import wait_until
@@ -180,6 +183,15 @@ class SubprocessRoleTest(KelvoraTestCase):
                 program.stop()
 
 
+def as_nobody(case):
+    """A wrapper that starts the program as an ordinary user, for whom the sandbox is on."""
+    binary = case.tempdir() / "as-nobody"
+    binary.write_text('#!/bin/sh\nexec setpriv --reuid=nobody --regid=nogroup --clear-groups '
+                      f'"{program_path()}" "$@"\n')
+    binary.chmod(0o755)
+    return binary
+
+
 class CommandLineTest(KelvoraTestCase):
     """The program's own options, and the switches it refuses, end the start before anything else:
     no window, no runtime, and the old run's folders left for the next start."""
@@ -187,13 +199,7 @@ class CommandLineTest(KelvoraTestCase):
     def start_and_end(self, *args, as_user=False):
         workdir = self.tempdir()
         prepare_old_run(workdir)
-        binary = None
-        if as_user:  # an ordinary user, for whom the sandbox is on
-            binary = self.tempdir() / "as-nobody"
-            binary.write_text('#!/bin/sh\nexec setpriv --reuid=nobody --regid=nogroup --clear-groups '
-                              f'"{program_path()}" "$@"\n')
-            binary.chmod(0o755)
-        program = self.start(workdir, args=args, binary=binary)
+        program = self.start(workdir, args=args, binary=as_nobody(self) if as_user else None)
         status = program.wait_exit(10)
         self.assertEqual(program.windows(), [])
         self.assertEqual(old_run_leftovers(workdir), PLANTED)
@@ -238,6 +244,30 @@ class CommandLineTest(KelvoraTestCase):
         program = self.start(args=("--no-sandbox",) if os.geteuid() == 0 else ())
         program.wait_for_beacon("qrLogin")
         program.wait_for_window()
+
+
+def under_seccomp_filter(pid):
+    try:
+        return re.search(r"^Seccomp:\s*2$", Path(f"/proc/{pid}/status").read_text(), re.M) is not None
+    except OSError:  # ended meanwhile
+        return False
+
+
+class SandboxTest(KelvoraTestCase):
+
+    @unittest.skipUnless(os.geteuid() == 0, "needs root to start the program as another user")
+    def test_the_environment_cannot_turn_an_ordinary_users_sandbox_off(self):
+        workdir, home = self.tempdir(), self.tempdir()
+        for folder in (workdir, home):
+            shutil.chown(folder, "nobody", "nogroup")
+        # The test kit sets QTWEBENGINE_DISABLE_SANDBOX=1 for root's runs; the program must drop it.
+        program = self.start(workdir, binary=as_nobody(self), home=home,
+                             extra_env={"QTWEBENGINE_DISABLE_SANDBOX": "1"})
+        program.wait_for_beacon("qrLogin")
+        # Renderers are forked from the zygote and keep its command line; the one under seccomp's
+        # filter is the sandboxed renderer.
+        filtered = [pid for pid in process_tree(program.proc.pid) if under_seccomp_filter(pid)]
+        self.assertTrue(filtered, "no process of the program runs under seccomp's filter")
 
 
 class QuietTest(KelvoraTestCase):
