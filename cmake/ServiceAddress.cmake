@@ -43,7 +43,7 @@ if(NOT EXISTS ${checker} OR NOT sources_hash STREQUAL "${KELVORA_ADDRESS_CHECK_H
   set(KELVORA_ADDRESS_CHECK_HASH ${sources_hash} CACHE INTERNAL "sources of ${checker}")
 endif()
 
-execute_process(COMMAND ${checker} check-address "${KELVORA_SERVICE_BASE_ADDRESS}"
+execute_process(COMMAND ${checker} check ServiceBaseAddress "${KELVORA_SERVICE_BASE_ADDRESS}"
   RESULT_VARIABLE refused ERROR_VARIABLE problem ERROR_STRIP_TRAILING_WHITESPACE)
 if(refused)
   message(FATAL_ERROR "KELVORA_SERVICE_BASE_ADDRESS: ${problem}")

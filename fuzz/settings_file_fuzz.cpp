@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (rules::serviceAddressProblem(firstLine).empty())
         checkAccepted(firstLine);
 
-    const rules::ServiceAddressSetting read = rules::parseSettings(text, "kelvora.conf", BuiltIn);
+    const rules::Settings read = rules::parseSettings(text, "kelvora.conf", BuiltIn);
     if (read.error) {
         FUZZ_CHECK(!read.error->reason.empty() && read.error->line > 0, "an error without a reason or a line");
     } else if (read.line == 0) {
@@ -58,11 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
 
     // Setting the address keeps a readable file readable, and reads back what was set.
-    const std::string written = rules::withServiceAddress(text, Other);
-    const rules::ServiceAddressSetting reread = rules::parseSettings(written, "kelvora.conf", BuiltIn);
+    const std::string written = rules::withSetting(text, rules::ServiceAddressKey, Other);
+    const rules::Settings reread = rules::parseSettings(written, "kelvora.conf", BuiltIn);
     if (!read.error)
         FUZZ_CHECK(!reread.error && reread.address == Other, "a set address does not read back");
-    const std::string rewritten = rules::withServiceAddress(written, Other);
+    const std::string rewritten = rules::withSetting(written, rules::ServiceAddressKey, Other);
     FUZZ_CHECK(rewritten == written, "setting the same address twice changed the file");
     return 0;
 }

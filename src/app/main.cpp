@@ -42,7 +42,7 @@ void keepLargeBlocksOutOfTheHeap()
 }
 
 // The version, and the address in use with where it comes from.
-int printVersion(const rules::ServiceAddressSetting &service)
+int printVersion(const rules::Settings &service)
 {
     std::cout << "Kelvora " KELVORA_VERSION << std::endl;
     if (service.error) {
@@ -139,7 +139,7 @@ int main(int argc, char **argv)
     catchTerminationSignals();
 
     // The administrator's settings, read afresh at every start.
-    const rules::ServiceAddressSetting service =
+    const rules::Settings service =
         files::readAdministratorSettings(KELVORA_SERVICE_BASE_ADDRESS);
     if (role == rules::ProcessRole::Version)
         return printVersion(service);
@@ -168,7 +168,7 @@ int main(int argc, char **argv)
     const std::filesystem::path workingFolder = std::filesystem::current_path(noFolder);
     SessionFolders sessionFolders(settings, workingFolder);
     sessionFolders.clearAtStart();
-    if (!runtime.prepareBrowserProcess(argc, argv, workingFolder))
+    if (!runtime.prepareBrowserProcess(argc, argv, workingFolder, service.proxy))
         return 1;
 
     const int status = runWindows(runtime, sessionFolders, instance,

@@ -3,7 +3,7 @@
 
 namespace files {
 
-rules::ServiceAddressSetting readAdministratorSettings(const std::string &builtIn)
+rules::Settings readAdministratorSettings(const std::string &builtIn)
 {
     return rules::readSettings(std::string(rules::SettingsFile), builtIn);
 }

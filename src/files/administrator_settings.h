@@ -11,7 +11,7 @@
 
 namespace files {
 
-rules::ServiceAddressSetting readAdministratorSettings(const std::string &builtIn);
+rules::Settings readAdministratorSettings(const std::string &builtIn);
 
 // Where the administrator sets the address, for messages that say so.
 std::string administratorSettingsPlace();

@@ -12,7 +12,7 @@
 namespace files {
 
 using rules::ServiceAddressKey;
-using rules::ServiceAddressSetting;
+using rules::Settings;
 using rules::SettingsError;
 
 namespace {
@@ -60,11 +60,11 @@ std::string settingsFile()
 
 }  // namespace
 
-ServiceAddressSetting readAdministratorSettings(const std::string &builtIn)
+Settings readAdministratorSettings(const std::string &builtIn)
 {
     const std::string key(PolicyKeyName);
     const auto fail = [&](std::string reason) {
-        return ServiceAddressSetting{builtIn, 0, SettingsError{key, 0, std::move(reason)}, {}};
+        return Settings{builtIn, 0, SettingsError{key, 0, std::move(reason)}, {}};
     };
     const std::wstring subKey = wide(PolicyKey), valueName = wide(ServiceAddressKey);
     DWORD type = 0, size = 0;
@@ -88,7 +88,7 @@ ServiceAddressSetting readAdministratorSettings(const std::string &builtIn)
 
     const std::string file = settingsFile();
     if (file.empty())
-        return ServiceAddressSetting{builtIn, 0, SettingsError{"%ProgramData%", 0, "the folder is unknown"}, {}};
+        return Settings{builtIn, 0, SettingsError{"%ProgramData%", 0, "the folder is unknown"}, {}};
     return rules::readSettings(file, builtIn);
 }
 

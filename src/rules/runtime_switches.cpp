@@ -40,15 +40,16 @@ std::vector<std::string> hookSwitches(const RuntimeSettings &settings)
     return switches;
 }
 
-std::vector<std::string> runtimeSwitches(const RuntimeSettings &settings, ProcessRole role)
+std::vector<std::string> runtimeSwitches(const RuntimeSettings &settings, ProcessRole role, const Proxy &proxy)
 {
     std::vector<std::string> switches = hookSwitches(settings);
     if (role == ProcessRole::Browser) {
         if (!settings.locale.empty())
             switches.push_back("--lang=" + settings.locale);
-        // Direct connections whatever the system's proxy, and no hyperlink-auditing pings: this
-        // runtime takes both only as switches at start, and hands them on to its subprocesses.
-        switches.emplace_back("--no-proxy-server");
+        // The administrator's proxy, or direct connections, whatever the system's proxy says; and no
+        // hyperlink-auditing pings: this runtime takes both only as switches at start, and hands
+        // them on to its subprocesses.
+        switches.push_back(proxySwitch(proxy));
         switches.emplace_back("--no-pings");
     }
     // Chromium's own logging would write to standard error: fatal only.

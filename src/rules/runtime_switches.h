@@ -1,6 +1,7 @@
 #pragma once
 
 #include "rules/command_line.h"
+#include "rules/proxy.h"
 
 #include <string>
 #include <vector>
@@ -57,8 +58,8 @@ inline RuntimeSettings programRuntimeSettings()
 std::vector<std::string> hookSwitches(const RuntimeSettings &settings);
 
 // Every switch the runtime gets from the program in a process of `role` (Browser or Subprocess):
-// the hook's, then in the browser process the language, no proxy and no pings, then the logging
-// level. The one list both roles take their switches from.
-std::vector<std::string> runtimeSwitches(const RuntimeSettings &settings, ProcessRole role);
+// the hook's, then in the browser process the language, the proxy (none unless `proxy` names one)
+// and no pings, then the logging level. The one list both roles take their switches from.
+std::vector<std::string> runtimeSwitches(const RuntimeSettings &settings, ProcessRole role, const Proxy &proxy);
 
 }  // namespace rules

@@ -28,26 +28,10 @@ bool startsWithIgnoringCase(std::string_view text, std::string_view prefix)
     return true;
 }
 
-// The characters that cannot appear anywhere in a base address, named for the message.
-std::string characterProblem(std::string_view address)
+// What a base address is made of: a scheme, a host and a port.
+bool belongsInAddress(char c)
 {
-    for (const char c : address) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x80)
-            return "contains a character that is not ASCII; write an international host name in its "
-                   "xn-- form";
-        if (c == '\n' || c == '\r')
-            return "contains a line break; give the whole address on one line";
-        if (byte < 0x20 || byte == 0x7F)
-            return "contains a control character";
-        if (c == ' ')
-            return "contains a space";
-        if (c == '"' || c == '\'' || c == '`')
-            return "contains a quote";
-        if (!isLetter(c) && !isDigit(c) && c != '.' && c != '-' && c != ':' && c != '/' && c != '[' && c != ']')
-            return std::string("contains '") + c + "', which does not belong in a host";
-    }
-    return {};
+    return isLetter(c) || isDigit(c) || c == '.' || c == '-' || c == ':' || c == '/' || c == '[' || c == ']';
 }
 
 // The watcher looks at whole addresses; a base address holding one of its keywords would sign the
@@ -152,32 +136,30 @@ std::string portProblem(std::string_view port)
 
 }  // namespace
 
-std::string serviceAddressProblem(std::string_view address)
+std::string characterProblem(std::string_view value, bool (*belongs)(char), std::string_view where)
 {
-    if (address.empty())
-        return "is empty";
-    if (std::string problem = characterProblem(address); !problem.empty())
-        return problem;
-    const std::size_t schemeLength = startsWithIgnoringCase(address, "https://") ? 8
-                                     : startsWithIgnoringCase(address, "http://") ? 7
-                                                                                  : 0;
-    if (schemeLength == 0)
-        return "does not begin with http:// or https://";
-    if (std::string problem = keywordProblem(address); !problem.empty())
-        return problem;
+    for (const char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80)
+            return "contains a character that is not ASCII; write an international host name in its "
+                   "xn-- form";
+        if (c == '\n' || c == '\r')
+            return "contains a line break; give the whole address on one line";
+        if (byte < 0x20 || byte == 0x7F)
+            return "contains a control character";
+        if (c == ' ')
+            return "contains a space";
+        if (c == '"' || c == '\'' || c == '`')
+            return "contains a quote";
+        if (!belongs(c))
+            return std::string("contains '") + c + "', which does not belong in " + std::string(where);
+    }
+    return {};
+}
 
-    const std::string noHost = "has no host after " + std::string(address.substr(0, schemeLength));
-    const std::string_view rest = address.substr(schemeLength);
-    const std::size_t slash = rest.find('/');
-    const std::string_view authority = rest.substr(0, slash);
-    if (authority.empty())
-        return noHost;
-    if (slash + 1 == rest.size())
-        return "ends with a slash; leave it out";
-    if (slash != rest.npos)
-        return "has the path " + quoted(rest.substr(slash)) + "; give only the scheme and the host, with an optional port";
-
-    // The host, then an optional ":port".
+std::string authorityProblem(std::string_view authority, bool portRequired)
+{
+    // The host, then ":port".
     std::string_view port;
     bool hasPort = false;
     if (authority.front() == '[') {
@@ -200,11 +182,45 @@ std::string serviceAddressProblem(std::string_view address)
             hasPort = true;
         }
         if (host.empty())
-            return noHost;
+            return "has no host";
         if (std::string problem = hostNameProblem(host); !problem.empty())
             return problem;
     }
-    return hasPort ? portProblem(port) : std::string();
+    if (!hasPort)
+        return portRequired ? "has no port" : std::string();
+    return portProblem(port);
+}
+
+std::size_t schemeLength(std::string_view address)
+{
+    return startsWithIgnoringCase(address, "https://") ? 8 : startsWithIgnoringCase(address, "http://") ? 7 : 0;
+}
+
+std::string serviceAddressProblem(std::string_view address)
+{
+    if (address.empty())
+        return "is empty";
+    if (std::string problem = characterProblem(address, belongsInAddress, "a host"); !problem.empty())
+        return problem;
+    const std::size_t scheme = schemeLength(address);
+    if (scheme == 0)
+        return "does not begin with http:// or https://";
+    if (std::string problem = keywordProblem(address); !problem.empty())
+        return problem;
+
+    const std::string noHost = "has no host after " + std::string(address.substr(0, scheme));
+    const std::string_view rest = address.substr(scheme);
+    const std::size_t slash = rest.find('/');
+    const std::string_view authority = rest.substr(0, slash);
+    if (authority.empty())
+        return noHost;
+    if (slash + 1 == rest.size())
+        return "ends with a slash; leave it out";
+    if (slash != rest.npos)
+        return "has the path " + quoted(rest.substr(slash)) + "; give only the scheme and the host, with an optional port";
+
+    const std::string problem = authorityProblem(authority, false);
+    return problem == "has no host" ? noHost : problem;
 }
 
 std::string startPage(std::string_view serviceAddress)

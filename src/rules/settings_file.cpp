@@ -30,12 +30,23 @@ std::string_view trimmed(std::string_view text)
     return text.substr(first, text.find_last_not_of(space) - first + 1);
 }
 
-bool setsServiceAddress(std::string_view line)
+bool sets(std::string_view line, std::string_view key)
 {
     line = trimmed(line);
     const std::size_t equals = line.find('=');
-    return equals != line.npos && trimmed(line.substr(0, equals)) == ServiceAddressKey;
+    return equals != line.npos && trimmed(line.substr(0, equals)) == key;
 }
+
+// Every key, with its check and where its value goes.
+const struct Key {
+    std::string_view name;
+    std::string (*problem)(std::string_view value);
+    std::string &(*value)(Settings &settings);
+} Keys[] = {
+    {ServiceAddressKey, serviceAddressProblem, [](Settings &s) -> std::string & { return s.address; }},
+    {ProxyServerKey, proxyServerProblem, [](Settings &s) -> std::string & { return s.proxy.server; }},
+    {ProxyAutoConfigKey, proxyAutoConfigProblem, [](Settings &s) -> std::string & { return s.proxy.autoConfigAddress; }},
+};
 
 }  // namespace
 
@@ -44,16 +55,33 @@ std::string describe(const SettingsError &error)
     return error.file + (error.line > 0 ? ":" + std::to_string(error.line) : std::string()) + ": " + error.reason;
 }
 
-ServiceAddressSetting parseSettings(std::string_view text, const std::string &file, const std::string &builtIn)
+std::string settingProblem(std::string_view key, std::string_view value)
+{
+    for (const Key &known : Keys)
+        if (known.name == key)
+            return known.problem(value);
+    return "is not a setting";
+}
+
+std::string proxyConflict(std::string_view server, std::string_view autoConfigAddress)
+{
+    if (server.empty() || autoConfigAddress.empty())
+        return {};
+    return std::string(ProxyServerKey) + " and " + std::string(ProxyAutoConfigKey) +
+           " cannot both be set; keep one of the two";
+}
+
+Settings parseSettings(std::string_view text, const std::string &file, const std::string &builtIn)
 {
     if (text.starts_with(ByteOrderMark))
         text.remove_prefix(ByteOrderMark.size());
 
-    ServiceAddressSetting setting{builtIn, 0, std::nullopt};
+    Settings setting{builtIn, 0, std::nullopt};
     const auto fail = [&](int line, std::string reason) {
         setting.error = SettingsError{file, line, std::move(reason)};
         return setting;
     };
+    int lineOf[std::size(Keys)] = {};
     int number = 0;
     for (std::size_t start = 0; start <= text.size(); ++number) {
         const std::size_t end = std::min(text.find('\n', start), text.size());
@@ -74,22 +102,29 @@ ServiceAddressSetting parseSettings(std::string_view text, const std::string &fi
                                         "=<address>, a comment (# or ;) or an empty line");
         const std::string_view key = trimmed(line.substr(0, equals));
         const std::string_view value = trimmed(line.substr(equals + 1));
-        if (key != ServiceAddressKey)
-            return fail(number + 1, "unknown setting \"" + std::string(key) + "\"; the only setting is " +
-                                        std::string(ServiceAddressKey));
-        if (setting.line > 0)
-            return fail(number + 1, std::string(ServiceAddressKey) + " is set again (first on line " +
-                                        std::to_string(setting.line) + ")");
-        if (const std::string problem = serviceAddressProblem(value); !problem.empty())
-            return fail(number + 1, std::string(ServiceAddressKey) + " " + problem);
-        setting.address = value;
-        setting.line = number + 1;
-        setting.source = file;
+        const auto known = std::find_if(std::begin(Keys), std::end(Keys), [&](const Key &k) { return k.name == key; });
+        if (known == std::end(Keys))
+            return fail(number + 1, "unknown setting \"" + std::string(key) + "\"; the settings are " +
+                                        std::string(ServiceAddressKey) + ", " + std::string(ProxyServerKey) +
+                                        " and " + std::string(ProxyAutoConfigKey));
+        int &first = lineOf[known - std::begin(Keys)];
+        if (first > 0)
+            return fail(number + 1, std::string(key) + " is set again (first on line " + std::to_string(first) + ")");
+        if (const std::string problem = known->problem(value); !problem.empty())
+            return fail(number + 1, std::string(key) + " " + problem);
+        known->value(setting) = value;
+        first = number + 1;
+        if (known == std::begin(Keys))
+            setting.source = file;
+        if (const std::string conflict = proxyConflict(setting.proxy.server, setting.proxy.autoConfigAddress);
+            !conflict.empty())
+            return fail(number + 1, conflict);
     }
+    setting.line = lineOf[0];
     return setting;
 }
 
-ServiceAddressSetting parsePolicyValue(std::string_view value, const std::string &key, const std::string &builtIn)
+Settings parsePolicyValue(std::string_view value, const std::string &key, const std::string &builtIn)
 {
     value = trimmed(value);
     if (const std::string problem = serviceAddressProblem(value); !problem.empty())
@@ -97,7 +132,7 @@ ServiceAddressSetting parsePolicyValue(std::string_view value, const std::string
     return {std::string(value), 0, std::nullopt, key};
 }
 
-std::string originOf(const ServiceAddressSetting &setting)
+std::string originOf(const Settings &setting)
 {
     if (setting.source.empty())
         return "built in";
@@ -153,7 +188,7 @@ SettingsText readSettingsText(const std::string &file)
     return {std::move(text), std::nullopt};
 }
 
-ServiceAddressSetting readSettings(const std::string &file, const std::string &builtIn)
+Settings readSettings(const std::string &file, const std::string &builtIn)
 {
     const SettingsText read = readSettingsText(file);
     if (read.error)
@@ -163,11 +198,12 @@ ServiceAddressSetting readSettings(const std::string &file, const std::string &b
     return parseSettings(*read.text, file, builtIn);
 }
 
-std::string withServiceAddress(std::string_view text, std::string_view address)
+std::string withSetting(std::string_view text, std::string_view key, std::string_view value)
 {
-    const std::string setting = std::string(ServiceAddressKey) + "=" + std::string(address);
+    const std::string setting = std::string(key) + "=" + std::string(value);
     std::string result;
-    bool set = false;
+    // An empty value is set by leaving the key out.
+    bool set = value.empty();
     for (std::size_t start = 0; start < text.size();) {
         const bool first = start == 0;
         const std::size_t end = std::min(text.find('\n', start), text.size());
@@ -176,12 +212,14 @@ std::string withServiceAddress(std::string_view text, std::string_view address)
         start = end + 1;
         // A byte-order mark belongs to the first line, which keeps it.
         const std::string_view mark = first && line.starts_with(ByteOrderMark) ? ByteOrderMark : "";
-        if (!setsServiceAddress(line.substr(mark.size()))) {
+        if (!sets(line.substr(mark.size()), key)) {
             result.append(line).append(lineEnd);
         } else if (!set) {
             const std::string_view carriageReturn = !line.empty() && line.back() == '\r' ? "\r" : "";
             result.append(mark).append(setting).append(carriageReturn).append(lineEnd);
             set = true;
+        } else {
+            result.append(mark);
         }
     }
     if (!set) {
@@ -192,15 +230,20 @@ std::string withServiceAddress(std::string_view text, std::string_view address)
     return result;
 }
 
-std::string newSettingsFile(std::string_view address)
+std::string newSettingsFile(std::string_view key, std::string_view value)
 {
     return "# Kelvora's settings, read at every start of the program.\n"
            "#\n"
            "# ServiceBaseAddress: scheme and host of the classroom-review service, with a port if it\n"
            "# needs one, but no path and no slash at the end. Kelvora opens its QR-code login page.\n"
+           "#\n"
+           "# ProxyServer: host:port of the proxy through which it reaches the service, or\n"
+           "# ProxyAutoConfigAddress: the address of a proxy auto-config (PAC) file. Without either\n"
+           "# it connects directly.\n"
+           "#\n"
            "# Change it here or with `dpkg-reconfigure kelvora`; upgrades keep what is set here.\n"
            "# Lines beginning with # or ; are comments; there are no [sections].\n" +
-           std::string(ServiceAddressKey) + "=" + std::string(address) + "\n";
+           withSetting("", key, value);
 }
 
 std::string settingsFailureMessage(const SettingsError &error)

@@ -7,6 +7,7 @@ set(KELVORA_RULES_SOURCES
   locale_folder.cpp
   login_state.cpp
   prestart_check.cpp
+  proxy.cpp
   runtime_switches.cpp
   service_address.cpp
   settings_file.cpp

@@ -170,7 +170,7 @@ int WebEngineRuntime::runSubprocess(int argc, char **argv)
         if (std::strcmp(argv[i], "--type=zygote") == 0)
             FcInit();
     std::vector<std::string> args(argv, argv + argc);
-    for (const std::string &sw : rules::runtimeSwitches(settings_, rules::ProcessRole::Subprocess))
+    for (const std::string &sw : rules::runtimeSwitches(settings_, rules::ProcessRole::Subprocess, {}))
         args.push_back(sw);
     std::vector<const char *> pointers;
     for (const std::string &arg : args)
@@ -179,7 +179,8 @@ int WebEngineRuntime::runSubprocess(int argc, char **argv)
     return QtWebEngineCore::processMain(static_cast<int>(args.size()), pointers.data());
 }
 
-bool WebEngineRuntime::prepareBrowserProcess(int argc, char **argv, const std::filesystem::path &workingFolder)
+bool WebEngineRuntime::prepareBrowserProcess(int argc, char **argv, const std::filesystem::path &workingFolder,
+                                             const rules::Proxy &proxy)
 {
     workingFolder_ = workingFolder;
     prepareEnvironment();
@@ -196,7 +197,7 @@ bool WebEngineRuntime::prepareBrowserProcess(int argc, char **argv, const std::f
     // so that the program's own follow them as in every subprocess.
     arguments_ = {argv[0], "--webEngineArgs"};
     arguments_.insert(arguments_.end(), argv + 1, argv + argc);
-    for (const std::string &sw : rules::runtimeSwitches(settings_, rules::ProcessRole::Browser))
+    for (const std::string &sw : rules::runtimeSwitches(settings_, rules::ProcessRole::Browser, proxy))
         arguments_.push_back(sw);
     for (std::string &arg : arguments_)
         argv_.push_back(arg.data());

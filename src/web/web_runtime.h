@@ -34,10 +34,11 @@ public:
     int runSubprocess(int argc, char **argv);
 
     // The browser process, before the application object exists: the environment and the runtime's
-    // switches. False when the process cannot go on.
+    // switches, connecting through `proxy` when it names one. False when the process cannot go on.
     // `workingFolder` is where the program was started, as an absolute path: the profile's folders
     // lie below it, as the session's folders do for their deletion.
-    bool prepareBrowserProcess(int argc, char **argv, const std::filesystem::path &workingFolder);
+    bool prepareBrowserProcess(int argc, char **argv, const std::filesystem::path &workingFolder,
+                               const rules::Proxy &proxy);
 
     // The command line for the application object: the program's arguments and the runtime's
     // switches, handed on to Chromium. Valid while the runtime lives.

@@ -30,7 +30,8 @@ int WebEngineRuntime::runSubprocess(int, char **)
     return 2;
 }
 
-bool WebEngineRuntime::prepareBrowserProcess(int argc, char **argv, const std::filesystem::path &)
+bool WebEngineRuntime::prepareBrowserProcess(int argc, char **argv, const std::filesystem::path &,
+                                             const rules::Proxy &)
 {
     std::cerr << "kelvora: built without the browser (Qt WebEngine): the window stays empty; "
                  "for trying the windows only"

@@ -112,7 +112,7 @@ class PackageTest(unittest.TestCase):
                         not line.startswith(" "))
             templates[keys["Template"]] = keys
         settings = self.installed(PROGRAM_DIR / "kelvora-settings")
-        built_in = run([settings, "address", control / "no-such-file"]).stdout.strip()
+        built_in = run([settings, "get", "ServiceBaseAddress", control / "no-such-file"]).stdout.strip()
         self.assertEqual(built_in, os.environ.get("KELVORA_SERVICE_BASE_ADDRESS", built_in))
         self.assertEqual((templates["kelvora/service-address"]["Type"],
                           templates["kelvora/service-address"]["Default"]), ("string", built_in))

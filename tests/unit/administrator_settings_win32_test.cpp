@@ -63,7 +63,7 @@ protected:
 
 TEST_F(AdministratorSettings, FileInProgramDataWhenThereIsNoPolicy)
 {
-    rules::ServiceAddressSetting setting = files::readAdministratorSettings(BuiltIn);
+    rules::Settings setting = files::readAdministratorSettings(BuiltIn);
     EXPECT_FALSE(setting.error);
     EXPECT_EQ(setting.address, BuiltIn);
     EXPECT_EQ(rules::originOf(setting), "built in");
@@ -92,7 +92,7 @@ TEST_F(AdministratorSettings, PolicyValueIsPreferredToTheFile)
 {
     writeFile("ServiceBaseAddress=https://file.example\n");
     setPolicy(L" https://policy.example:8443 ");
-    const rules::ServiceAddressSetting setting = files::readAdministratorSettings(BuiltIn);
+    const rules::Settings setting = files::readAdministratorSettings(BuiltIn);
     EXPECT_FALSE(setting.error);
     EXPECT_EQ(setting.address, "https://policy.example:8443");
     EXPECT_EQ(rules::originOf(setting), Key);
@@ -119,14 +119,14 @@ TEST_F(AdministratorSettings, RefusedPolicyValueStopsTheStartEvenWithAGoodFile)
     for (const Row &row : table) {
         SCOPED_TRACE(row.name);
         setPolicy(row.type, row.data.c_str(), DWORD((row.data.size() + 1) * sizeof(wchar_t)));
-        const rules::ServiceAddressSetting setting = files::readAdministratorSettings(BuiltIn);
+        const rules::Settings setting = files::readAdministratorSettings(BuiltIn);
         ASSERT_TRUE(setting.error);
         EXPECT_EQ(rules::describe(*setting.error), Key + ": " + row.reason);
         EXPECT_EQ(setting.address, BuiltIn);
     }
     const DWORD number = 1;
     setPolicy(REG_DWORD, &number, sizeof number);
-    const rules::ServiceAddressSetting setting = files::readAdministratorSettings(BuiltIn);
+    const rules::Settings setting = files::readAdministratorSettings(BuiltIn);
     ASSERT_TRUE(setting.error);
     EXPECT_EQ(rules::describe(*setting.error), Key + ": ServiceBaseAddress must be a string value (REG_SZ)");
 }

@@ -73,14 +73,24 @@ TEST(RuntimeSwitches, TheBrowserProcessAddsLanguageProxyAndPingsToTheHooks)
     const rules::RuntimeSettings settings = rules::programRuntimeSettings();
     Switches browser = rules::hookSwitches(settings);
     browser.insert(browser.end(), {"--lang=zh-CN", "--no-proxy-server", "--no-pings", "--log-level=3"});
-    EXPECT_EQ(rules::runtimeSwitches(settings, rules::ProcessRole::Browser), browser);
+    EXPECT_EQ(rules::runtimeSwitches(settings, rules::ProcessRole::Browser, {}), browser);
+
+    // The administrator's proxy in place of direct connections, in the browser process only.
+    const rules::Proxy fixed{"proxy.example.edu:3128", ""};
+    const rules::Proxy autoConfig{"", "http://wpad.example.edu/proxy.pac"};
+    Switches proxied = browser;
+    *std::find(proxied.begin(), proxied.end(), "--no-proxy-server") = "--proxy-server=proxy.example.edu:3128";
+    EXPECT_EQ(rules::runtimeSwitches(settings, rules::ProcessRole::Browser, fixed), proxied);
+    *std::find(proxied.begin(), proxied.end(), "--proxy-server=proxy.example.edu:3128") =
+        "--proxy-pac-url=http://wpad.example.edu/proxy.pac";
+    EXPECT_EQ(rules::runtimeSwitches(settings, rules::ProcessRole::Browser, autoConfig), proxied);
 
     Switches subprocess = rules::hookSwitches(settings);
     subprocess.push_back("--log-level=3");
-    EXPECT_EQ(rules::runtimeSwitches(settings, rules::ProcessRole::Subprocess), subprocess);
+    EXPECT_EQ(rules::runtimeSwitches(settings, rules::ProcessRole::Subprocess, fixed), subprocess);
 
     rules::RuntimeSettings noLocale = settings;
     noLocale.locale.clear();
     browser.erase(std::find(browser.begin(), browser.end(), "--lang=zh-CN"));
-    EXPECT_EQ(rules::runtimeSwitches(noLocale, rules::ProcessRole::Browser), browser);
+    EXPECT_EQ(rules::runtimeSwitches(noLocale, rules::ProcessRole::Browser, {}), browser);
 }

@@ -46,9 +46,9 @@ TEST(SettingsFile, ReadsTheAddressOrSaysWhereAndWhyNot)
         {"no equals sign", "\nServiceBaseAddress https://a.example\n", BuiltIn, 2,
          "expected ServiceBaseAddress=<address>, a comment (# or ;) or an empty line"},
         {"key in another case", "serviceBaseAddress=https://a.example\n", BuiltIn, 1,
-         "unknown setting \"serviceBaseAddress\"; the only setting is ServiceBaseAddress"},
+         "unknown setting \"serviceBaseAddress\"; the settings are ServiceBaseAddress, ProxyServer and ProxyAutoConfigAddress"},
         {"misspelt key", "# c\nServiceBaseAdress=https://a.example\n", BuiltIn, 2,
-         "unknown setting \"ServiceBaseAdress\"; the only setting is ServiceBaseAddress"},
+         "unknown setting \"ServiceBaseAdress\"; the settings are ServiceBaseAddress, ProxyServer and ProxyAutoConfigAddress"},
         {"set twice", "ServiceBaseAddress=https://a.example\n# c\nServiceBaseAddress=https://b.example\n",
          "https://a.example", 3, "ServiceBaseAddress is set again (first on line 1)"},
         {"path", "\n\nServiceBaseAddress=https://a.example/school\n", BuiltIn, 3,
@@ -66,7 +66,7 @@ TEST(SettingsFile, ReadsTheAddressOrSaysWhereAndWhyNot)
     };
     for (const Row &row : table) {
         SCOPED_TRACE(row.name);
-        const rules::ServiceAddressSetting setting = rules::parseSettings(row.text, File, BuiltIn);
+        const rules::Settings setting = rules::parseSettings(row.text, File, BuiltIn);
         EXPECT_EQ(setting.address, row.address);
         if (row.error.empty()) {
             EXPECT_FALSE(setting.error) << rules::describe(*setting.error);
@@ -80,23 +80,66 @@ TEST(SettingsFile, ReadsTheAddressOrSaysWhereAndWhyNot)
     }
 }
 
+TEST(SettingsFile, ReadsTheProxyOrSaysWhereAndWhyNot)
+{
+    struct Row {
+        std::string name, text;
+        rules::Proxy proxy;
+        int line;           // where the error is
+        std::string error;  // the reason, or empty
+    };
+    const std::string address = "ServiceBaseAddress=https://a.example\n";
+    const Row table[] = {
+        {"none", address, {}, 0, ""},
+        {"empty values", "ProxyServer=\nProxyAutoConfigAddress= \n", {}, 0, ""},
+        {"fixed", address + "ProxyServer = proxy.example:3128\n", {"proxy.example:3128", ""}, 0, ""},
+        {"auto-config", "ProxyAutoConfigAddress=http://wpad.example/proxy.pac\n" + address,
+         {"", "http://wpad.example/proxy.pac"}, 0, ""},
+        {"one of them empty", "ProxyServer=\nProxyAutoConfigAddress=http://wpad.example/proxy.pac\n",
+         {"", "http://wpad.example/proxy.pac"}, 0, ""},
+
+        {"no port", address + "ProxyServer=proxy.example\n", {}, 2,
+         "ProxyServer has no port; write host:port, such as proxy.example.edu:3128"},
+        {"bad auto-config", "ProxyAutoConfigAddress=wpad.example/proxy.pac\n", {}, 1,
+         "ProxyAutoConfigAddress does not begin with http:// or https://"},
+        {"set again", "ProxyServer=a.example:1\n\nProxyServer=b.example:2\n", {"a.example:1", ""}, 3,
+         "ProxyServer is set again (first on line 1)"},
+        {"both", "ProxyServer=a.example:1\nProxyAutoConfigAddress=http://wpad.example/p.pac\n",
+         {"a.example:1", "http://wpad.example/p.pac"}, 2,
+         "ProxyServer and ProxyAutoConfigAddress cannot both be set; keep one of the two"},
+    };
+    for (const Row &row : table) {
+        SCOPED_TRACE(row.name);
+        const rules::Settings settings = rules::parseSettings(row.text, File, BuiltIn);
+        EXPECT_EQ(settings.proxy.server, row.proxy.server);
+        EXPECT_EQ(settings.proxy.autoConfigAddress, row.proxy.autoConfigAddress);
+        if (row.error.empty()) {
+            EXPECT_FALSE(settings.error) << rules::describe(*settings.error);
+        } else {
+            ASSERT_TRUE(settings.error);
+            EXPECT_EQ(settings.error->line, row.line);
+            EXPECT_EQ(settings.error->reason, row.error);
+        }
+    }
+}
+
 TEST(SettingsFile, AbsentFileGivesTheBuiltInAddressAndAnUnreadableOneAnError)
 {
     TempFolder folder;
     const std::string absent = (folder.path() / "kelvora.conf").string();
-    const rules::ServiceAddressSetting none = rules::readSettings(absent, BuiltIn);
+    const rules::Settings none = rules::readSettings(absent, BuiltIn);
     EXPECT_EQ(none.address, BuiltIn);
     EXPECT_EQ(none.line, 0);
     EXPECT_FALSE(none.error);
 
     writeFile(folder.path() / "kelvora.conf", "# c\nServiceBaseAddress=https://a.example:8443\n");
-    const rules::ServiceAddressSetting read = rules::readSettings(absent, BuiltIn);
+    const rules::Settings read = rules::readSettings(absent, BuiltIn);
     EXPECT_EQ(read.address, "https://a.example:8443");
     EXPECT_EQ(read.line, 2);
     EXPECT_FALSE(read.error);
 
     const std::string notAFile = folder.path().string();
-    const rules::ServiceAddressSetting unreadable = rules::readSettings(notAFile, BuiltIn);
+    const rules::Settings unreadable = rules::readSettings(notAFile, BuiltIn);
     ASSERT_TRUE(unreadable.error);
 #ifdef _WIN32
     // Windows refuses to open a folder as a file, and calls a path below a file absent.
@@ -126,7 +169,7 @@ TEST(SettingsFile, PolicyValueKeepsTheFilesRules)
     };
     for (const Row &row : table) {
         SCOPED_TRACE(row.value);
-        const rules::ServiceAddressSetting setting = rules::parsePolicyValue(row.value, key, BuiltIn);
+        const rules::Settings setting = rules::parsePolicyValue(row.value, key, BuiltIn);
         EXPECT_EQ(setting.address, row.address);
         EXPECT_EQ(setting.error ? rules::describe(*setting.error) : "", row.error);
         EXPECT_EQ(rules::originOf(setting), row.error.empty() ? key : "built in");
@@ -166,7 +209,7 @@ TEST(SettingsFile, OnlyRegularFilesAreRead)
         SCOPED_TRACE(row.name);
         std::filesystem::remove(file);
         row.make(file, good);
-        const rules::ServiceAddressSetting read = rules::readSettings(file.string(), BuiltIn);
+        const rules::Settings read = rules::readSettings(file.string(), BuiltIn);
         if (row.error.empty()) {
             EXPECT_FALSE(read.error);
             EXPECT_EQ(read.address, "https://a.example");
@@ -205,18 +248,29 @@ TEST(SettingsFile, SettingTheAddressKeepsEveryOtherLine)
     };
     for (const Row &row : table) {
         SCOPED_TRACE(row.name);
-        const std::string result = rules::withServiceAddress(row.text, "https://b.example");
+        const std::string result = rules::withSetting(row.text, rules::ServiceAddressKey, "https://b.example");
         EXPECT_EQ(result, row.result);
-        const rules::ServiceAddressSetting read = rules::parseSettings(result, File, BuiltIn);
+        const rules::Settings read = rules::parseSettings(result, File, BuiltIn);
         EXPECT_FALSE(read.error) << rules::describe(*read.error);
         EXPECT_EQ(read.address, "https://b.example");
     }
 }
 
+TEST(SettingsFile, SettingAProxyKeepsTheOtherLinesAndAnEmptyOneRemovesIt)
+{
+    const std::string text = "# mine\nServiceBaseAddress=https://a.example\nProxyServer=old.example:1\n";
+    EXPECT_EQ(rules::withSetting(text, rules::ProxyServerKey, "new.example:2"),
+              "# mine\nServiceBaseAddress=https://a.example\nProxyServer=new.example:2\n");
+    EXPECT_EQ(rules::withSetting(text, rules::ProxyServerKey, ""), "# mine\nServiceBaseAddress=https://a.example\n");
+    EXPECT_EQ(rules::withSetting(text, rules::ProxyAutoConfigKey, ""), text);
+    EXPECT_EQ(rules::withSetting("\xEF\xBB\xBFProxyServer=a.example:1\n# c\n", rules::ProxyServerKey, ""),
+              "\xEF\xBB\xBF# c\n");
+}
+
 TEST(SettingsFile, NewFileSetsTheAddress)
 {
-    const rules::ServiceAddressSetting read =
-        rules::parseSettings(rules::newSettingsFile("https://b.example"), File, BuiltIn);
+    const rules::Settings read =
+        rules::parseSettings(rules::newSettingsFile(rules::ServiceAddressKey, "https://b.example"), File, BuiltIn);
     EXPECT_FALSE(read.error) << rules::describe(*read.error);
     EXPECT_EQ(read.address, "https://b.example");
     EXPECT_GT(read.line, 1);
