@@ -7,6 +7,7 @@
 #include "desktop/session_end.h"
 #include "desktop/single_instance.h"
 #include "desktop/startup_error.h"
+#include "desktop/system_log.h"
 #include "desktop/termination_signals.h"
 #include "files/administrator_settings.h"
 #include "rules/command_line.h"
@@ -50,6 +51,7 @@ int printVersion(const rules::Settings &service)
         return 1;
     }
     std::cout << "Service address: " << service.address << " (" << rules::originOf(service) << ")" << std::endl;
+    std::cout << "Network: " << rules::describe(service.proxy) << std::endl;
     if (service.address == rules::DemoServiceAddress)
         std::cout << "Warning: " << rules::DemoAddressWarning << " in " << files::administratorSettingsPlace()
                   << std::endl;
@@ -110,6 +112,9 @@ int runWindows(WebEngineRuntime &runtime, SessionFolders &sessionFolders, Single
     const int status = app.exec();
     sessionInLoop = nullptr;
     instance.stopListening();
+    const std::string signal = terminationSignalName();
+    writeSystemLog(LogPriority::Info, "ended: " + (signal.empty() ? std::string(mainWindow.endReason()) : signal) +
+                                          ", exit status " + std::to_string(status));
 
     // The browsers go before the windows, and the runtime stops with the application object.
     runtime.shutdown();
@@ -144,10 +149,12 @@ int main(int argc, char **argv)
     if (role == rules::ProcessRole::Version)
         return printVersion(service);
     if (service.error) {
+        writeSystemLog(LogPriority::Error, "not started: " + rules::describe(*service.error));
         showStartupError(rules::settingsFailureMessage(*service.error));
         return 1;
     }
     if (const auto failure = runtime.checkFiles()) {
+        writeSystemLog(LogPriority::Error, "not started: " + failure->substr(0, failure->find('\n')));
         showStartupError(*failure);
         return 1;
     }
@@ -171,6 +178,8 @@ int main(int argc, char **argv)
     if (!runtime.prepareBrowserProcess(argc, argv, workingFolder, service.proxy))
         return 1;
 
+    writeSystemLog(LogPriority::Info, "started: Kelvora " KELVORA_VERSION ", service address " + service.address + " (" +
+                                          rules::originOf(service) + "), " + rules::describe(service.proxy));
     const int status = runWindows(runtime, sessionFolders, instance,
                                   QUrl(QString::fromStdString(rules::startPage(service.address))));
     // Once the application object is gone, and with it the runtime.

@@ -151,10 +151,12 @@ void MainWindow::onRuntimeLost()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (mayClose())
+    if (mayClose()) {
+        endReason_ = "the main window was closed";
         event->accept();
-    else
+    } else {
         event->ignore();
+    }
 }
 
 bool MainWindow::mayClose()

@@ -27,6 +27,8 @@ public:
     void comeToFront();
     // A browser has been asked for and accepted: its page is on its way.
     bool hasBrowser() const;
+    // Why the window agreed to the program's end, for the log.
+    const char *endReason() const { return endReason_; }
 
 signals:
     // The browser's page has finished loading, or has failed to: the first time, the start page.
@@ -55,4 +57,5 @@ private:
     const QUrl startPage_;
     QTimer browserRetryTimer_;
     bool signedIn_ = false;  // a sign-in has been seen since the window was created
+    const char *endReason_ = "the event loop ended";
 };

@@ -12,12 +12,14 @@
 namespace {
 
 int signalPipe[2] = {-1, -1};
+int firstSignal = 0;  // the first that the event loop read
 
-// Only what is safe in a signal handler: one byte down the pipe, to be read by the event loop.
-void onTerminationSignal(int)
+// Only what is safe in a signal handler: one byte down the pipe, the signal's number, to be read by
+// the event loop.
+void onTerminationSignal(int signal)
 {
     const int saved = errno;
-    const char byte = 1;
+    const char byte = static_cast<char>(signal);
     [[maybe_unused]] const ssize_t written = write(signalPipe[1], &byte, 1);
     errno = saved;
 }
@@ -47,8 +49,23 @@ void quitOnTerminationSignals()
     // A byte already in the pipe, from a signal caught before, is seen as soon as the loop runs.
     QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
         char bytes[16];
-        while (read(signalPipe[0], bytes, sizeof bytes) > 0) {
-        }
+        for (ssize_t count; (count = read(signalPipe[0], bytes, sizeof bytes)) > 0;)
+            if (firstSignal == 0)
+                firstSignal = bytes[0];
         QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     });
+}
+
+const char *terminationSignalName()
+{
+    switch (firstSignal) {
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGINT:
+        return "SIGINT";
+    case SIGHUP:
+        return "SIGHUP";
+    default:
+        return "";
+    }
 }

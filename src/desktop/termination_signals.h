@@ -9,3 +9,6 @@ void catchTerminationSignals();
 // Call once an application object exists: a signal caught, before or after this call, ends its
 // event loop. One that comes while the program shuts down changes nothing.
 void quitOnTerminationSignals();
+
+// The name of the termination signal that ended the event loop ("SIGTERM", ...), or empty when none came.
+const char *terminationSignalName();

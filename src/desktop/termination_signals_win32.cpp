@@ -11,3 +11,8 @@ void catchTerminationSignals()
 void quitOnTerminationSignals()
 {
 }
+
+const char *terminationSignalName()
+{
+    return "";
+}

@@ -2,11 +2,31 @@
 
 #include "desktop/exception_policy.h"
 #include "desktop/browser_host.h"
+#include "desktop/system_log.h"
+#include "rules/load_failure.h"
 #include "web/browser_page.h"
 #include "web/printing.h"
 #include "web/web_runtime.h"
 
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineView>
+
+namespace {
+
+// A failed load of the main window's page, for the log: the host and the error's name, never the
+// whole address. Loads that another navigation or the user stopped are no failure.
+void logLoadFailure(const QWebEngineLoadingInfo &info)
+{
+    if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus ||
+        rules::classifyLoadFailure(info.errorCode()) == rules::LoadFailure::Cancelled)
+        return;
+    const QString error = info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain
+                              ? QStringLiteral("HTTP %1").arg(info.errorCode())
+                              : info.errorString().remove(QStringLiteral("net::"));
+    writeSystemLog(LogPriority::Warning, "page load failed: " + hostForLog(info.url()) + ": " + error.toStdString());
+}
+
+}  // namespace
 
 Browser::Browser(WebEngineRuntime &runtime, BrowserHost *host, QObject *parent)
     : QObject(parent), runtime_(runtime), host_(host)
@@ -22,6 +42,7 @@ bool Browser::create(const QUrl &startPage)
         view->setPage(new BrowserPage(runtime_.profile(), view, *this));
         attachPrinting(view);
         connect(view, &QWebEngineView::loadFinished, this, &Browser::loadFinished);
+        connect(view->page(), &QWebEnginePage::loadingChanged, this, logLoadFailure);
         host_->setView(view);
         runtime_.trackBrowser(view);
         view->setUrl(startPage);

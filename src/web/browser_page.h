@@ -6,7 +6,12 @@
 
 #include <QWebEnginePage>
 
+#include <string>
+
 class Browser;
+
+// A page's host as the log names it (never the whole address, which may carry a token), or "(no host)".
+std::string hostForLog(const QUrl &url);
 
 class BrowserPage : public QWebEnginePage {
 public:

@@ -1,5 +1,6 @@
 #include "web/browser_recovery.h"
 
+#include "desktop/system_log.h"
 #include "rules/load_failure.h"
 #include "web/browser.h"
 
@@ -24,7 +25,7 @@ BrowserRecovery::BrowserRecovery(QWebEnginePage *page, Browser &browser) : page_
     connect(&reload_, &QTimer::timeout, this, &BrowserRecovery::reload);
     connect(&retry_, &QTimer::timeout, this, &BrowserRecovery::retry);
     connect(page, &QWebEnginePage::renderProcessTerminated, this,
-            [this](QWebEnginePage::RenderProcessTerminationStatus status, int) { rendererEnded(status); });
+            [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) { rendererEnded(status, exitCode); });
     connect(page, &QWebEnginePage::loadingChanged, this, &BrowserRecovery::loadingChanged);
 }
 
@@ -52,7 +53,7 @@ bool BrowserRecovery::takeOwnNavigation(const QUrl &url, QWebEnginePage::Navigat
     return own;
 }
 
-void BrowserRecovery::rendererEnded(QWebEnginePage::RenderProcessTerminationStatus status)
+void BrowserRecovery::rendererEnded(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode)
 {
     // Without its zygote the runtime starts no renderer again, and cannot even tell how the last
     // one ended (it reports a normal end): the page would stay blank for good.
@@ -62,6 +63,11 @@ void BrowserRecovery::rendererEnded(QWebEnginePage::RenderProcessTerminationStat
     }
     if (status == QWebEnginePage::NormalTerminationStatus)
         return;
+    const char *how = status == QWebEnginePage::CrashedTerminationStatus ? "crashed"
+                      : status == QWebEnginePage::KilledTerminationStatus ? "was killed"
+                                                                          : "ended abnormally";
+    writeSystemLog(LogPriority::Error,
+                   std::string("renderer ") + how + " (exit status " + std::to_string(exitCode) + "); reloading the page");
     // The reload brings back whatever address the page had, so a pending retry has nothing left to do.
     retry_.stop();
     reload_.start(static_cast<int>(reloads_.failed(now())));

@@ -22,7 +22,7 @@ public:
     bool takeOwnNavigation(const QUrl &url, QWebEnginePage::NavigationType type, bool isMainFrame);
 
 private:
-    void rendererEnded(QWebEnginePage::RenderProcessTerminationStatus status);
+    void rendererEnded(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode);
     void loadingChanged(const QWebEngineLoadingInfo &info);
     void reload();
     void retry();
