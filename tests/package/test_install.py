@@ -14,6 +14,7 @@ import pwd
 import re
 import shlex
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -23,11 +24,13 @@ import urllib.parse
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "kit"))
+import procfs  # noqa: E402
 from authority import TestAuthority  # noqa: E402
 from demo_client import DemoService, header, request_path  # noqa: E402
 from desktop_sessions import XSession  # noqa: E402
 from program import Kelvora  # noqa: E402
 from waiting import WaitTimeout, wait_until  # noqa: E402
+from web_proxy import WebProxy  # noqa: E402
 
 from package import package_file, paths  # noqa: E402
 
@@ -88,7 +91,8 @@ class ThrowawayRoot:
 
     def preseed(self, **answers):
         """Answers the package's questions beforehand, as debconf-set-selections does."""
-        kinds = {"service-address": "string", "autostart": "boolean"}
+        kinds = {"service-address": "string", "autostart": "boolean", "proxy-server": "string",
+                 "proxy-auto-config-address": "string"}
         lines = "".join(f"kelvora kelvora/{name.replace('_', '-')} {kinds[name.replace('_', '-')]} "
                         f"{value}\n" for name, value in answers.items())
         self.run("debconf-set-selections", input=lines)
@@ -96,10 +100,73 @@ class ThrowawayRoot:
     def read(self, path):
         return self.path(path).read_bytes()
 
+    def system_log(self):
+        """The system log of this system: a datagram socket at its /dev/log, which this test owns.
+        /dev is this system's own, so the socket goes into an overlay of it that only this root
+        sees."""
+        dev = self.base / "dev"
+        for layer in ("upper", "work"):
+            (dev / layer).mkdir(parents=True)
+        mount("-t", "overlay", "overlay", "-o",
+              f"lowerdir=/dev,upperdir={dev}/upper,workdir={dev}/work", self.path("/dev"))
+        for below in ("/dev/pts", "/dev/shm"):
+            mount("--rbind", below, self.path(below))
+        return SystemLog(self.path("/dev/log"))
+
     def remove(self):
         subprocess.run(["umount", "--recursive", "--lazy", str(self.base)], capture_output=True)
         shutil.rmtree(self.base, ignore_errors=True)
         self.dpkg_lock.close()
+
+
+class SystemLog:
+    """What the programs of a system send to its /dev/log, as syslog(3) writes it."""
+
+    LINE = re.compile(r"<(\d+)>\w{3} [ \d]\d \d\d:\d\d:\d\d (\S+?)(?:\[\d+\])?: (.*)", re.S)
+
+    def __init__(self, path):
+        self.socket = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
+        self.socket.bind(str(path))
+        path.chmod(0o666)  # for every user, as the system's log is
+        self.socket.setblocking(False)
+        self.received = []  # (priority, ident, message)
+
+    def entries(self, ident="kelvora"):
+        """(priority, message) of each line from `ident` so far; priority 6 is info, 4 warning, 3 error."""
+        while True:
+            try:
+                datagram = self.socket.recv(65536).decode(errors="replace")
+            except BlockingIOError:
+                break
+            match = self.LINE.fullmatch(datagram.rstrip("\n"))
+            if not match:
+                raise AssertionError(f"not a syslog line: {datagram!r}")
+            self.received.append((int(match[1]) & 7, match[2], match[3]))
+        return [(priority, message) for priority, who, message in self.received if who == ident]
+
+    def messages(self):
+        return [message for _, message in self.entries()]
+
+    def wait_for(self, text, timeout=20):
+        """The first message that contains `text`."""
+        return wait_until(lambda: next((m for m in self.messages() if text in m), None), timeout,
+                          message=f"a log line with {text!r} (so far: {self.messages()})")
+
+    def close(self):
+        self.socket.close()
+
+
+def leaf_renderers(program):
+    """The program's renderers: the zygote's descendants that start no process themselves."""
+    parents = {procfs.stat(pid).ppid for pid in program.process_tree() if procfs.stat(pid)}
+    return [pid for pid in program.renderers() if pid not in parents]
+
+
+def unused_port():
+    """A port on 127.0.0.1 that nothing listens on: connections to it are refused."""
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
 
 
 def mount(*args):
@@ -144,17 +211,18 @@ class MenuStart(Kelvora):
     """The program as an ordinary user starts it from a desktop entry in `root`, in a Wayland
     session with XWayland's display. Not as root, so the sandbox is on and the program's folder is
     not the user's to write. The Chromium switch that maps `host`, the service's, onto the demo
-    follows the entry's command."""
+    follows the entry's command, unless `host` is None: then nothing knows where the service is but
+    a proxy."""
 
     def __init__(self, root, command, session, host, *args, **kwargs):
         self.root, self.menu_command, self.session, self.host = root, command, session, host
         super().__init__(*args, home=session.home, **kwargs)
 
     def command(self, args):
-        rules = f"--host-resolver-rules=MAP {self.host} 127.0.0.1:{self.service.port}"
+        rules = [f"--host-resolver-rules=MAP {self.host} 127.0.0.1:{self.service.port}"] if self.host else []
         return ["unshare", "--mount", "--propagation", "private", "/bin/sh", "-c", MENU_START,
                 "sh", str(self.session.uid), str(self.session.gid), str(self.root),
-                *self.menu_command, rules, *args]
+                *self.menu_command, *rules, *args]
 
     def env(self):
         env = dict(super().env(), PATH="/usr/bin:/bin",
@@ -265,7 +333,8 @@ class InstallTest(unittest.TestCase):
         edit = f"# Edited by hand\n\n  ServiceBaseAddress = {address}\n".encode()
         self.root.path(SETTINGS).write_bytes(edit)
         self.assertEqual(self.root.run("kelvora", "--version"),
-                         f"Kelvora 1.0.0\nService address: {address} ({SETTINGS}, line 3)\n")
+                         f"Kelvora 1.0.0\nService address: {address} ({SETTINGS}, line 3)\n"
+                         f"Network: direct connections\n")
         request = self.start_and_close(menu_command(self.root.path(DESKTOP_ENTRY)), address)
         self.assertEqual(header(request, "Host"), host_of(address))
 
@@ -383,11 +452,103 @@ class InstallTest(unittest.TestCase):
                       'line break', done.stdout + done.stderr)
         self.assertFalse(self.root.path(SETTINGS).exists())
 
+    def test_proxy_is_preseeded_or_set_by_hand_and_the_only_route_to_the_service(self):
+        host = "review.school.test"
+        with DemoService() as service, WebProxy({host: service.port}) as proxy:
+            # A refused answer stops the install with the reason, as for the address.
+            self.root.preseed(service_address=f"http://{host}", proxy_server=f"http://127.0.0.1:{proxy.port}")
+            done = self.install()
+            self.assertNotEqual(done.returncode, 0)
+            self.assertIn(f'the proxy setting is refused: "http://127.0.0.1:{proxy.port}" begins with '
+                          f'a scheme; write host:port, such as proxy.example.edu:3128',
+                          done.stdout + done.stderr)
+            self.root.preseed(proxy_server=f"127.0.0.1:{proxy.port}")
+            self.root.run("dpkg", "--configure", "kelvora")
+            self.installed()
+            settings = self.root.read(SETTINGS).decode()
+            self.assertIn(f"\nServiceBaseAddress=http://{host}\nProxyServer=127.0.0.1:{proxy.port}\n", settings)
+            self.assertNotIn("ProxyAutoConfigAddress=", settings)
+            self.assertIn(f"\nNetwork: proxy 127.0.0.1:{proxy.port}\n", self.root.run("kelvora", "--version"))
+
+            # No resolver knows the host, and the program is not told where it is: only the proxy.
+            command = menu_command(self.root.path(DESKTOP_ENTRY))
+            page = self.start_and_close(command, f"http://{host}", service, mapped=False)
+            self.assertEqual(header(page, "Host"), host)
+            self.assertIn(("GET", host, "/uiClassRoom/qrLogin"), proxy.requests)
+
+            # A PAC file by hand, in place of the fixed proxy; the file's other lines stay.
+            self.root.path(SETTINGS).write_text(settings.replace(
+                f"ProxyServer=127.0.0.1:{proxy.port}", f"ProxyAutoConfigAddress={proxy.pac_address}"))
+            proxy.requests.clear()
+            service.reset()
+            self.start_and_close(command, f"http://{host}", service, mapped=False)
+            self.assertEqual(proxy.requests[0], ("GET", None, WebProxy.PAC_PATH))
+            self.assertIn(("GET", host, "/uiClassRoom/qrLogin"), proxy.requests)
+
+            # A proxy the program would refuse stops it, with the file, the line and the reason.
+            self.root.path(SETTINGS).write_text(f"ServiceBaseAddress=http://{host}\nProxyServer=proxy.school.test\n")
+            done = self.root.attempt("kelvora", "--version")
+            self.assertEqual((done.returncode, done.stderr),
+                             (1, f"{SETTINGS}:2: ProxyServer has no port; write host:port, such as "
+                                 f"proxy.example.edu:3128\n"))
+
+    def test_system_log_tells_the_start_failed_loads_crashes_and_the_end_but_no_address(self):
+        log = self.root.system_log()
+        self.addCleanup(log.close)
+        host = "review.school.test"
+        self.root.preseed(service_address=f"http://{host}")
+        done = self.install()
+        self.assertEqual(done.returncode, 0, done.stdout[-3000:] + done.stderr[-3000:])
+        line = self.root.read(SETTINGS).decode().split("\n").index(f"ServiceBaseAddress=http://{host}") + 1
+        token = "token-4f1c9a"
+
+        session = UserSession()
+        self.addCleanup(session.remove)
+        with XSession() as x, DemoService() as service:
+            program = MenuStart(self.root.root, menu_command(self.root.path(DESKTOP_ENTRY)), session,
+                                host, x, service, workdir=session.base)
+            self.addCleanup(program.stop)
+            wid = program.wait_for_window(timeout=40)
+            service.wait_for_beacon("qrLogin", timeout=20)
+            # The page's renderer killed: the page comes back at once. With the sandbox on, the
+            # zygote's first child is a zygote too, and the renderers are its children.
+            service.reset()
+            for pid in wait_until(lambda: leaf_renderers(program), 10, message="a renderer"):
+                os.kill(pid, 9)
+            log.wait_for("renderer was killed")
+            service.wait_for_beacon("qrLogin", timeout=20)
+            # The service sends the page to an address with a token, where nothing answers.
+            service.navigate(f"http://127.0.0.1:{unused_port()}/uiClassRoom/next/{token}?ticket={token}")
+            log.wait_for("page load failed: 127.0.0.1: ERR_CONNECTION_REFUSED")
+            program.close(wid)
+            self.assertEqual(program.wait_exit(15), 0, program.output_tail())
+
+        entries = log.entries()
+        self.assertEqual(entries[0], (6, f"started: Kelvora 1.0.0, service address http://{host} "
+                                         f"({SETTINGS}, line {line}), direct connections"))
+        self.assertIn((4, "page load failed: 127.0.0.1: ERR_CONNECTION_REFUSED"), entries)
+        self.assertIn((3, "renderer was killed (exit status 9); reloading the page"), entries)
+        self.assertEqual(entries[-1], (6, "ended: the main window was closed, exit status 0"))
+        self.assertEqual([m for _, m in entries if token in m], [])
+
+        # A start the settings refuse says why.
+        self.root.path(SETTINGS).write_text("ServiceBaseAddress=https://school.test/classes\n")
+        with XSession() as x, DemoService() as service:
+            program = MenuStart(self.root.root, menu_command(self.root.path(DESKTOP_ENTRY)), session,
+                                host, x, service, workdir=session.base)
+            program.answer_boxes_until_exit()
+            self.assertNotEqual(program.wait_exit(5), 0, program.output_tail())
+        self.assertEqual(log.entries()[-1], (3, f"not started: {SETTINGS}:1: ServiceBaseAddress has the path "
+                                                f"\"/classes\"; give only the scheme and the host, with an "
+                                                f"optional port"))
+
     def test_school_authority_is_trusted_once_in_the_system_store(self):
         host = "review.school.test"
         folder = Path(tempfile.mkdtemp(prefix="kelvora-ca-"))
         self.addCleanup(shutil.rmtree, folder)
         authority = TestAuthority(folder, host)
+        log = self.root.system_log()
+        self.addCleanup(log.close)
         self.root.preseed(service_address=f"https://{host}")
         done = self.install()
         self.assertEqual(done.returncode, 0, done.stdout[-3000:] + done.stderr[-3000:])
@@ -406,6 +567,9 @@ class InstallTest(unittest.TestCase):
                                      message="the program refusing the certificate")
                 self.assertRegex(refused[0]["reason"], "CERTIFICATE_UNKNOWN|UNKNOWN_CA")
                 self.assertEqual(service.requests(), [])
+                # The system log names the host and the error.
+                log.wait_for(f"certificate refused: {host}: CertificateAuthorityInvalid (-202)")
+                log.wait_for(f"page load failed: {host}: ERR_CERT_AUTHORITY_INVALID")
                 program.close(wid)
                 self.assertEqual(program.wait_exit(15), 0, program.output_tail())
 
@@ -416,17 +580,17 @@ class InstallTest(unittest.TestCase):
             page = self.start_and_close(command, f"https://{host}", service)
             self.assertEqual(header(page, "Host"), host)
 
-    def start_and_close(self, command, address, service=None):
+    def start_and_close(self, command, address, service=None, mapped=True):
         """Starts `command` as a user, with the service's host on the demo service (`service`, or
-        one of its own); returns the login page's load report once the window is up, and closes
-        the window."""
+        one of its own; not `mapped`, only a proxy can find it); returns the login page's load
+        report once the window is up, and closes the window."""
         session = UserSession()
         self.addCleanup(session.remove)
         home = session.home
         with XSession() as x, (contextlib.nullcontext(service) if service else DemoService()) as service:
             program = MenuStart(self.root.root, command, session,
-                                urllib.parse.urlsplit(address).hostname, x, service,
-                                workdir=session.base)
+                                urllib.parse.urlsplit(address).hostname if mapped else None, x,
+                                service, workdir=session.base)
             self.addCleanup(program.stop)
             wid = program.wait_for_window(timeout=40)
             try:
