@@ -379,7 +379,7 @@ class InstallTest(unittest.TestCase):
         self.assertIn(f"kelvora: warning: {reason}\n", done.stdout + done.stderr)
         self.assertEqual(self.root.read(SETTINGS), bad)
         # ...until someone answers the question, which gives the same reason.
-        shown = self.root.run("dpkg-reconfigure", "kelvora", input="https://school.test\nno\n",
+        shown = self.root.run("dpkg-reconfigure", "kelvora", input="https://school.test\n\n\nno\n",
                               frontend="teletype")
         self.assertIn(reason, " ".join(shown.split()))
         self.assertEqual(self.root.read(SETTINGS), b"# c\n\nServiceBaseAddress=https://school.test\n")
@@ -426,21 +426,24 @@ class InstallTest(unittest.TestCase):
                       self.root.read(SETTINGS).decode())
 
         # Someone to ask: a bad answer is refused with its reason and asked again. The answers go
-        # to debconf's plain-text frontend in order: address, address again, autostart.
+        # to debconf's plain-text frontend in order: address, address again, the proxy's two
+        # questions (none), autostart.
         self.root.path(SETTINGS).write_text("# Mine\nServiceBaseAddress=https://review.school.test\n")
-        answers = "https://qrLogin.school.test\nhttps://other.school.test:8443\nyes\n"
+        answers = "https://qrLogin.school.test\nhttps://other.school.test:8443\n\n\nyes\n"
         shown = self.root.run("dpkg-reconfigure", "kelvora", input=answers, frontend="teletype")
         self.assertIn('"https://qrLogin.school.test" contains "qrlogin"', shown)
         self.assertEqual(self.root.read(SETTINGS),
                          b"# Mine\nServiceBaseAddress=https://other.school.test:8443\n")
         self.assertTrue(self.root.path(AUTOSTART_ENTRY).is_file())
 
-        # Autostart goes off again.
-        self.root.run("dpkg-reconfigure", "kelvora", input="https://other.school.test:8443\nno\n",
-                      frontend="teletype")
+        # Autostart goes off again; a proxy refused is asked again, with the PAC file's question.
+        answers = "https://other.school.test:8443\nproxy.school.test\n\nproxy.school.test:3128\n\nno\n"
+        shown = self.root.run("dpkg-reconfigure", "kelvora", input=answers, frontend="teletype")
+        self.assertIn('"proxy.school.test" has no port; write host:port', shown)
         self.assertFalse(self.root.path(AUTOSTART_ENTRY).exists())
         self.assertEqual(self.root.read(SETTINGS),
-                         b"# Mine\nServiceBaseAddress=https://other.school.test:8443\n")
+                         b"# Mine\nServiceBaseAddress=https://other.school.test:8443\n"
+                         b"ProxyServer=proxy.school.test:3128\n")
 
         # An answer on two lines is refused whole, not cut to its first line and taken.
         self.root.path(SETTINGS).unlink()
