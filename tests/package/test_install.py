@@ -77,8 +77,8 @@ class ThrowawayRoot:
     def path(self, path):
         return self.root / Path(path).relative_to("/")
 
-    def attempt(self, *args, input=None, frontend="noninteractive", timeout=120):
-        env = dict(os.environ, DEBIAN_FRONTEND=frontend)
+    def attempt(self, *args, input=None, frontend="noninteractive", timeout=120, env=None):
+        env = dict(os.environ, DEBIAN_FRONTEND=frontend, **(env or {}))
         return subprocess.run([CHROOT, str(self.root), *args], env=env, input=input,
                               capture_output=True, text=True, timeout=timeout)
 
@@ -487,6 +487,14 @@ class InstallTest(unittest.TestCase):
             self.start_and_close(command, f"http://{host}", service, mapped=False)
             self.assertEqual(proxy.requests[0], ("GET", None, WebProxy.PAC_PATH))
             self.assertIn(("GET", host, "/uiClassRoom/qrLogin"), proxy.requests)
+
+            # Back to the fixed proxy through the questions, answered in debconf's editor frontend:
+            # the PAC file's line goes, the proxy's comes, and the file never names both.
+            answer = f"127.0.0.1:{proxy.port}"
+            editor = (f"sed -i -e 's|^kelvora/proxy-server=.*|kelvora/proxy-server=\"{answer}\"|' "
+                      f"-e 's|^kelvora/proxy-auto-config-address=.*|kelvora/proxy-auto-config-address=\"\"|'")
+            self.root.run("dpkg-reconfigure", "kelvora", frontend="editor", env={"EDITOR": editor})
+            self.assertEqual(self.root.read(SETTINGS).decode(), settings)
 
             # A proxy the program would refuse stops it, with the file, the line and the reason.
             self.root.path(SETTINGS).write_text(f"ServiceBaseAddress=http://{host}\nProxyServer=proxy.school.test\n")
