@@ -37,7 +37,7 @@ bool sets(std::string_view line, std::string_view key)
     return equals != line.npos && trimmed(line.substr(0, equals)) == key;
 }
 
-// Every key, with its check and where its value goes.
+// Every key, with its check and where its value goes; the address's first.
 const struct Key {
     std::string_view name;
     std::string (*problem)(std::string_view value);
@@ -120,7 +120,7 @@ Settings parseSettings(std::string_view text, const std::string &file, const std
             !conflict.empty())
             return fail(number + 1, conflict);
     }
-    setting.line = lineOf[0];
+    setting.line = lineOf[0];  // the address's
     return setting;
 }
 
