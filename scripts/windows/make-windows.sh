@@ -114,13 +114,14 @@ program_settings() {
       echo "FAIL $what: $output (expected: $wanted)"; status=1; fi
   }
   rm -rf "$folder"
-  local built_in="Service address: $(service_address) (built in)"
+  local direct=$'\n''Network: direct connections'
+  local built_in="Service address: $(service_address) (built in)$direct"
   [ "$(service_address)" = http://classroom.kelvora.test ] && built_in+=$'\n'"Warning: built-in demo address: set \
 ServiceBaseAddress in $key or C:\\ProgramData\\Kelvora\\kelvora.conf"
   expect "built in without settings" "$built_in"
   mkdir -p "$folder" && printf '# set by the administrator\r\nServiceBaseAddress=https://file.example\r\n' >"$folder/kelvora.conf"
-  expect "the file in %ProgramData%" 'Service address: https://file.example (C:\ProgramData\Kelvora\kelvora.conf, line 2)'
-  expect "the policy value before the file" "Service address: https://policy.example ($key)" https://policy.example
+  expect "the file in %ProgramData%" 'Service address: https://file.example (C:\ProgramData\Kelvora\kelvora.conf, line 2)'"$direct"
+  expect "the policy value before the file" "Service address: https://policy.example ($key)$direct" https://policy.example
   expect "a refused policy value" "$key: ServiceBaseAddress has the path \"/school\"; give only the scheme and the host, with an optional port" \
     https://policy.example/school
   wine reg delete "$key" /f >/dev/null 2>&1
