@@ -19,6 +19,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <optional>
 
 namespace WindowSystem {
@@ -27,6 +28,7 @@ namespace {
 constexpr uint32_t IconicState = 3;            // ICCCM WM_STATE
 constexpr uint32_t OnAllDesktops = 0xFFFFFFFF;  // EWMH _NET_WM_DESKTOP
 constexpr uint32_t SourceApplication = 1;       // EWMH source indication
+constexpr uint32_t SourcePager = 2;             // ... for a request the user made elsewhere
 constexpr xcb_window_t PointerRoot = 1;         // input focus follows the pointer
 
 // The first value of a property, or `fallback` when it has none.
@@ -34,6 +36,22 @@ uint32_t firstValue(X11PropertyCache &x, xcb_window_t window, const char *proper
 {
     const std::vector<uint32_t> values = x.values(window, x.atom(property));
     return values.empty() ? fallback : values[0];
+}
+
+// An EWMH request about `window`, sent to the root as the window manager expects it.
+void sendToWindowManager(X11PropertyCache &x, xcb_window_t window, const char *type,
+                         std::initializer_list<uint32_t> data)
+{
+    xcb_client_message_event_t event = {};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = x.atom(type);
+    std::copy(data.begin(), data.end(), event.data.data32);
+    xcb_send_event(x.connection(), 0, x.root(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&event));
+    xcb_flush(x.connection());
 }
 
 // Whether the running window manager keeps windows minimised: it announces the minimise action.
@@ -199,17 +217,7 @@ bool moveToCurrentDesktop(QWidget *window)
     const uint32_t current = currentDesktop(*x);
     if (desktop == OnAllDesktops || desktop == current)
         return false;
-    xcb_client_message_event_t event = {};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = id;
-    event.type = x->atom("_NET_WM_DESKTOP");
-    event.data.data32[0] = current;
-    event.data.data32[1] = SourceApplication;
-    xcb_send_event(x->connection(), 0, x->root(),
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char *>(&event));
-    xcb_flush(x->connection());
+    sendToWindowManager(*x, id, "_NET_WM_DESKTOP", {current, SourceApplication});
     return true;
 }
 
@@ -219,7 +227,15 @@ void activateOnRequest(QWidget *window)
     QX11Info::setAppTime(now);
     QX11Info::setAppUserTime(now);
     window->raise();
-    window->activateWindow();
+    X11PropertyCache *x = X11PropertyCache::instance();
+    if (!x || !hasWindowManager()) {
+        window->activateWindow();
+        return;
+    }
+    // The user asked for it by starting the program again, so the request says so, as a pager's
+    // does: an application's own request loses to mutter's and xfwm4's focus-stealing prevention
+    // now and then, even at the server's present time.
+    sendToWindowManager(*x, windowOf(window), "_NET_ACTIVE_WINDOW", {SourcePager, now, XCB_WINDOW_NONE});
 }
 
 void makeFloatingTab(QWidget *tab, QWidget *)

@@ -37,7 +37,10 @@ def files_holding(folders, values):
     for folder in folders:
         for path in Path(folder).rglob("*"):
             if path.is_file() and not path.is_symlink():
-                data = path.read_bytes()
+                try:
+                    data = path.read_bytes()
+                except FileNotFoundError:  # the program deleted it meanwhile
+                    continue
                 found += [f"{path}: {v}" for v in values
                           if v.encode() in data or v.encode("utf-16-le") in data]
     return found
