@@ -13,16 +13,15 @@ import argparse
 import json
 import os
 import shutil
-import statistics
 import sys
 import tempfile
 import time
 from pathlib import Path
 
-from peers import Kelvora  # first: it puts the test kit on the path
-from demo_client import DemoService, is_beacon
-from desktop_sessions import XSession
-from waiting import wait_until
+from lib.kit import DemoService, Kelvora, XSession, wait_until
+from lib.measure import RunFailed, wait_for_login_beacon
+from lib.stats import spread
+from lib.text import aligned
 
 FOLDERS, FILES_PER_FOLDER, FILE_SIZE = 200, 100, 2048
 SWEPT_PREFIX = ".kelvora-sweep-"  # the names old folders take while they are removed
@@ -74,12 +73,7 @@ def one_run(binary, kind):
         with XSession(1920, 1080, margins={}) as x, DemoService(quiet=True) as service:
             started = time.time()  # the service stamps requests with the same clock
             program = Kelvora(x, service, workdir, binary=binary.absolute())
-
-            def beacon():
-                if not program.running():
-                    raise RuntimeError(f"exited\n{program.output_tail(1500)}")
-                return next((r for r in service.requests() if is_beacon(r, "qrLogin")), None)
-            loaded = wait_until(beacon, 60, interval=0.02, message="the login page's beacon")
+            loaded = wait_for_login_beacon(program, service, 60)
             wait_until(lambda: kind == "empty" or not old_files_left(workdir), 120,
                        interval=0.02, message="the old files removed")
             return {"startup_s": round(loaded["t"] - started, 4),
@@ -90,11 +84,8 @@ def one_run(binary, kind):
         shutil.rmtree(workdir, ignore_errors=True)
 
 
-def median(runs, key):
-    values = [r[key] for r in runs if key in r]
-    if not values:
-        return None
-    return {"median": statistics.median(values), "low": min(values), "high": max(values)}
+def figures(runs, key):
+    return spread(r[key] for r in runs if key in r)
 
 
 def figure(m):
@@ -113,7 +104,7 @@ def main():
                 try:
                     result = one_run(binary, kind)
                     note = f"{result['startup_s']:.2f} s to the login page"
-                except (AssertionError, RuntimeError) as e:
+                except (AssertionError, RunFailed) as e:
                     result = {"error": str(e)}
                     note = f"failed: {str(e).splitlines()[0]}"
                 runs[name][kind].append(result)
@@ -125,22 +116,19 @@ def main():
              "old files gone after"]]
     summary = {}
     for name, binary in programs.items():
-        empty = median(runs[name]["empty"], "startup_s")
-        full = median(runs[name]["full"], "startup_s")
-        cleared = median(runs[name]["full"], "cleared_s")
+        empty = figures(runs[name]["empty"], "startup_s")
+        full = figures(runs[name]["full"], "startup_s")
+        cleared = figures(runs[name]["full"], "cleared_s")
         ratio = full["median"] / empty["median"] if empty and full else None
         summary[name] = {"program": str(binary), "empty": empty, "full": full,
                          "cleared": cleared, "ratio": ratio}
         rows.append([f"{name} ({binary})" if len(programs) > 1 else str(binary), figure(empty),
                      figure(full), f"{ratio:.2f}" if ratio else "-", figure(cleared)])
 
-    widths = [max(len(row[i]) for row in rows) for i in range(len(rows[0]))]
     print(f"Start-up to the login page in seconds, {args.runs} cold runs of each kind "
           f"(median, low-high); left-over files: {files:,} of {FILE_SIZE // 1024} KiB in "
           f"{FOLDERS} folders in cef/cache\n")
-    for row in rows:
-        print("  ".join(c.ljust(w) if i == 0 else c.rjust(w)
-                        for i, (c, w) in enumerate(zip(row, widths))).rstrip())
+    print("\n".join(aligned(rows)))
     ratio = summary["after"]["ratio"]
     print(f"\nTarget (a note, not a check): with left-over files at most {TARGET_RATIO}x the "
           f"empty start: " + (f"{ratio:.2f}x, {'met' if ratio <= TARGET_RATIO else 'not met'}"

@@ -15,9 +15,10 @@ import sys
 import time
 from pathlib import Path
 
-from measure import RunFailed, measure
-from peers import peers
-from report import round_ratios, summarise, table, write_json
+from lib.measure import RunFailed, measure
+from lib.peers import peers
+from lib.report import round_ratios, summarise, table, write_json
+from lib.text import load_average
 
 
 def parse_args():
@@ -48,10 +49,6 @@ def parse_args():
 def idle_rounds(rounds, count):
     """`count` round numbers (from 1), spread evenly over `rounds`."""
     return {1 + i * rounds // count for i in range(count)}
-
-
-def load_average():
-    return " ".join(f"{v:.2f}" for v in os.getloadavg())
 
 
 def main():

@@ -8,12 +8,10 @@ import time
 from collections import Counter
 from pathlib import Path
 
-from peers import Peer  # first: it puts the test kit on the path
-from first_paint import PaintWatch
-from demo_client import DemoService, is_beacon
-from desktop_sessions import XSession
-from waiting import wait_until
-from procfs import CpuMeter, private_kib, process_name, sharing_processes, total_pss_kib
+from .first_paint import PaintWatch
+from .kit import (CpuMeter, DemoService, XSession, is_beacon, private_kib, process_name,
+                  sharing_processes, total_pss_kib, wait_until)
+from .peers import Peer
 
 SAMPLE_INTERVAL = 0.5  # how often the tree is walked while it settles and idles
 SCREEN = (1920, 1080)
@@ -35,7 +33,7 @@ def measure(peer: Peer, settle, idle=None, load_timeout=60):
             watch = PaintWatch(x.display, *PAGE_BACKGROUND).start()
             exec_time = time.time()  # the service stamps requests with the same clock
             program = peer.start(x, service, workdir)
-            loaded = _wait_for_login_beacon(program, service, load_timeout)
+            loaded = wait_for_login_beacon(program, service, load_timeout)
 
             _watch(program, until=loaded["t"] + settle)
             watch.stop()
@@ -74,7 +72,9 @@ def _idle_cpu(program, tree, seconds):
     return meter.seconds()
 
 
-def _wait_for_login_beacon(program, service, timeout):
+def wait_for_login_beacon(program, service, timeout):
+    """The demo service's record of the login page's load; RunFailed if the program ends first or
+    the page does not load within `timeout` seconds."""
     def beacon():
         _check_running(program)
         return next((r for r in service.requests() if is_beacon(r, "qrLogin")), None)

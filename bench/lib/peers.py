@@ -3,11 +3,9 @@ program: in its own work folder and HOME, on the given X session, mapped onto th
 
 import os
 import shutil
-import sys
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "kit"))
-from program import Kelvora, service_host  # noqa: E402
+from .kit import Kelvora, service_host
 
 LOGIN_PATH = "/uiClassRoom/qrLogin"
 

@@ -5,7 +5,9 @@ within a round, where both met much the same machine; the table gives the median
 per-round ratios and their interquartile range (25th to 75th percentile)."""
 
 import json
-import statistics
+
+from .stats import spread
+from .text import aligned
 
 METRICS = [  # key, label, format
     ("startup_s", "start-up to the page's load (s)", "{:.3f}"),
@@ -25,14 +27,6 @@ IDLE_CPU_PER_30_S = 0.02
 
 def _values(runs, key):
     return [r[key] for r in runs if "error" not in r and r.get(key) is not None]
-
-
-def spread(values):
-    """Median, quartiles and range of a list of numbers (quartiles need two or more)."""
-    quartiles = statistics.quantiles(values, n=4, method="inclusive") if len(values) > 1 \
-        else [values[0]] * 3
-    return {"median": statistics.median(values), "q1": quartiles[0], "q3": quartiles[2],
-            "low": min(values), "high": max(values), "n": len(values)}
 
 
 def summarise(runs):
@@ -91,7 +85,7 @@ def table(settings, summaries, skipped, found_ratios):
     notes += [f"{n}: in {s['shared_runs']} of {s['ok']} runs other processes on the machine "
               f"({', '.join(s['shared_with'])}) mapped the same large files, which lowers PSS "
               f"and the clean part of USS" for n, s in summaries.items() if s["shared_runs"]]
-    sections = [head, _aligned(rows), notes, targets(settings, summaries, found_ratios)]
+    sections = [head, aligned(rows), notes, targets(settings, summaries, found_ratios)]
     return "\n\n".join("\n".join(lines) for lines in sections if lines)
 
 
@@ -116,12 +110,6 @@ def targets(settings, summaries, found_ratios):
 
 def _met(ok):
     return "met" if ok else "not met"
-
-
-def _aligned(rows):
-    widths = [max(len(row[i]) for row in rows) for i in range(len(rows[0]))]
-    return ["  ".join(cell.ljust(w) if i == 0 else cell.rjust(w)
-                      for i, (cell, w) in enumerate(zip(row, widths))).rstrip() for row in rows]
 
 
 def write_json(path, settings, runs, summaries, skipped, found_ratios):
