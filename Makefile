@@ -27,10 +27,13 @@ test: test-deps
 run: build
 	@scripts/run.sh $(BUILD)
 
-# BEFORE=path/to/an/earlier/kelvora puts an earlier build beside this one in the left-over files report.
+# BEFORE=path/to/an/earlier/kelvora puts an earlier build beside this one in the reaction times and
+# the left-over files report.
 bench: build
 	@scripts/install-deps.sh bench
 	$(PYTHON) bench/startup.py --bin $(BUILD)/bin/kelvora
+	$(PYTHON) bench/reactions.py --bin $(BUILD)/bin/kelvora $(if $(BEFORE),--before $(BEFORE))
+	$(PYTHON) bench/chart.py --results $(BUILD)/bench/results.json --reactions $(BUILD)/bench/reactions.json
 	$(PYTHON) bench/leftovers.py --bin $(BUILD)/bin/kelvora $(if $(BEFORE),--before $(BEFORE))
 
 fuzz: test-deps

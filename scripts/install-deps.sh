@@ -38,8 +38,9 @@ case "${1:-}" in
   # `make windows` only: the cross compiler, ninja for the Qt build, wine, NSIS and wixl (the MSI)
   windows) packages+=(g++-mingw-w64-x86-64-posix ninja-build wine wine64 nsis wixl) ;;
   # `make bench` and `make soak` only: Debian's chromium, which the start-up benchmark compares
-  # against, and gdb, through which the soak asks the allocator; never the tests
-  bench) packages+=(chromium gdb) ;;
+  # against, gdb, through which the soak asks the allocator, and matplotlib for the benchmark's
+  # chart; never the tests
+  bench) packages+=(chromium gdb python3-matplotlib) ;;
   "") ;;
   *) echo "usage: $0 [test|windows|bench]" >&2; exit 2 ;;
 esac

@@ -8,10 +8,11 @@ import time
 from collections import Counter
 from pathlib import Path
 
-from .first_paint import PaintWatch
+from .conditions import drop_page_cache
 from .kit import (CpuMeter, DemoService, XSession, is_beacon, private_kib, process_name,
                   sharing_processes, total_pss_kib, wait_until)
 from .peers import Peer
+from .x11 import paint_watch
 
 SAMPLE_INTERVAL = 0.5  # how often the tree is walked while it settles and idles
 SCREEN = (1920, 1080)
@@ -23,16 +24,19 @@ class RunFailed(Exception):
     pass
 
 
-def measure(peer: Peer, settle, idle=None, load_timeout=60):
+def measure(peer: Peer, settle, idle=None, condition=None, load_timeout=60):
     """The figures of one run (see the return below); RunFailed if it fails. `idle` seconds of CPU
-    are counted after the settling, or none if it is None."""
+    are counted after the settling, or none if it is None. Under `condition` (conditions.py) the
+    browser runs on its cores, and from a cold page cache if it says so."""
     workdir = Path(tempfile.mkdtemp(prefix="kelvora-bench-"))
     program = watch = None
     try:
         with XSession(*SCREEN, margins={}) as x, DemoService(quiet=True) as service:
-            watch = PaintWatch(x.display, *PAGE_BACKGROUND).start()
+            watch = paint_watch(x.display, *PAGE_BACKGROUND).start()
+            if condition and condition.cold:
+                drop_page_cache()
             exec_time = time.time()  # the service stamps requests with the same clock
-            program = peer.start(x, service, workdir)
+            program = peer.start(x, service, workdir, cpus=condition.cpus if condition else None)
             loaded = wait_for_login_beacon(program, service, load_timeout)
 
             _watch(program, until=loaded["t"] + settle)
@@ -45,7 +49,7 @@ def measure(peer: Peer, settle, idle=None, load_timeout=60):
             others = sharing_processes(tree, ignore={x.xvfb.pid, x.openbox.pid})
             sharing = Counter(filter(None, map(process_name, others)))
             result = {"startup_s": round(loaded["t"] - exec_time, 4),
-                      "paint_s": round(watch.painted() - exec_time, 4) if watch.painted() else None,
+                      "paint_s": round(watch.seen() - exec_time, 4) if watch.seen() else None,
                       "uss_mib": round((clean + dirty) / 1024, 2),
                       "dirty_mib": round(dirty / 1024, 2),
                       "pss_mib": round(pss_kib / 1024, 2), "processes": len(tree),
@@ -56,6 +60,21 @@ def measure(peer: Peer, settle, idle=None, load_timeout=60):
     finally:
         if watch:
             watch.stop()
+        if program:
+            program.stop()
+        shutil.rmtree(workdir, ignore_errors=True)
+
+
+def warm_up(peer, condition=None, load_timeout=60):
+    """One start of `peer` to its page's load, unmeasured: it brings its files back into the page
+    cache after cold starts."""
+    workdir = Path(tempfile.mkdtemp(prefix="kelvora-bench-"))
+    program = None
+    try:
+        with XSession(*SCREEN, margins={}) as x, DemoService(quiet=True) as service:
+            program = peer.start(x, service, workdir, cpus=condition.cpus if condition else None)
+            wait_for_login_beacon(program, service, load_timeout)
+    finally:
         if program:
             program.stop()
         shutil.rmtree(workdir, ignore_errors=True)

@@ -5,6 +5,7 @@ import os
 import shutil
 from pathlib import Path
 
+from .conditions import pinned
 from .kit import Kelvora, service_host
 
 LOGIN_PATH = "/uiClassRoom/qrLogin"
@@ -61,8 +62,9 @@ class Peer:
         if not self.binary or not os.access(self.binary, os.X_OK):
             self.skip_note = missing_note
 
-    def start(self, xsession, service, workdir):
-        return self.program_class(xsession, service, workdir, binary=self.binary)
+    def start(self, xsession, service, workdir, cpus=None):
+        """The browser started, on the cores `cpus` (a CPU list) or on every core for None."""
+        return pinned(self.program_class, cpus)(xsession, service, workdir, binary=self.binary)
 
 
 def peers(kelvora_bin, bare_bin):

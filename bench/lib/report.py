@@ -1,8 +1,9 @@
-"""Summaries of the runs: the table on stdout and the raw numbers as JSON.
+"""Summaries of the runs: the tables on stdout and the raw numbers as JSON.
 
-Each round starts every browser once, one after the other, so the ratio of two browsers is taken
-within a round, where both met much the same machine; the table gives the median of those
-per-round ratios and their interquartile range (25th to 75th percentile)."""
+Each round starts every browser once under each condition, one after the other, so the ratio of
+two browsers is taken within a round and condition, where both met much the same machine; the
+tables give the median of those per-round ratios and their interquartile range (25th to 75th
+percentile)."""
 
 import json
 
@@ -18,9 +19,12 @@ METRICS = [  # key, label, format
     ("idle_cpu_s", "CPU while idle, per 30 s (s)", "{:.3f}"),
     ("processes", "processes", "{:.0f}"),
 ]
-TARGETS = [  # key, what, most kelvora/bare view may be
-    ("startup_s", "start-up", 1.00),
-    ("uss_mib", "private memory (USS)", 1.02),
+TARGETS = [  # key, what, the browser it is measured against, most kelvora/that browser may be
+    ("startup_s", "start-up", "bare view", 1.00),
+    ("uss_mib", "private memory (USS)", "bare view", 1.02),
+    ("startup_s", "start-up", "chromium", 0.70),
+    ("uss_mib", "private memory (USS)", "chromium", 0.70),
+    ("dirty_mib", "private dirty memory", "chromium", 0.70),
 ]
 IDLE_CPU_PER_30_S = 0.02
 
@@ -58,21 +62,36 @@ def round_ratios(runs, base="kelvora"):
     return found
 
 
-def table(settings, summaries, skipped, found_ratios):
-    names = list(summaries)
-    head = [f"{settings['rounds']} rounds, each starting {', '.join(names)} once (the order "
-            f"turning round by round); memory {settings['settle']:g} s after the load; CPU over "
-            f"{settings['idle']:g} s idle in {settings['idle_rounds']} of the rounds.",
-            f"Figures: median (low-high) over the runs. Ratios: median [interquartile range] of "
-            f"the per-round ratios.",
+def table(settings, measured, skipped):
+    """The report: what was run, then for each condition (`measured`: name -> dict of label,
+    summaries and ratios) a table of the figures and per-round ratios, then the targets."""
+    names = settings["order"]
+    head = [f"{settings['rounds']} rounds, each starting {', '.join(names)} once under each "
+            f"condition (the order turning round by round); memory {settings['settle']:g} s after "
+            f"the load; CPU over {settings['idle']:g} s idle in {settings['idle_rounds']} of the "
+            f"rounds, {measured[next(iter(measured))]['label']}.",
+            "Figures: median (low-high) over the runs. Ratios: median [interquartile range] of "
+            "the per-round ratios.",
             f"Load average {settings['load_before']} before, {settings['load_after']} after; "
-            f"{settings['cpus']} CPUs."]
-    rows = [["", *names, *found_ratios]]
+            f"{settings['cpus']} CPUs; two cores are CPUs {settings['two_cores']}."]
+    notes = [f"{n}: left out, {note}" for n, note in skipped.items()]
+    sections = [head, notes]
+    for condition in measured.values():
+        sections += [[condition["label"] + ":", *_figures(settings, condition)]]
+    sections += [_sharing(measured), targets(settings, measured)]
+    return "\n\n".join("\n".join(lines) for lines in sections if lines)
+
+
+def _figures(settings, condition):
+    summaries, found_ratios = condition["summaries"], condition["ratios"]
+    rows = [["", *summaries, *found_ratios]]
     for key, label, fmt in METRICS:
+        if not any(key in s for s in summaries.values()):
+            continue
         scale = 30 / settings["idle"] if key == "idle_cpu_s" else 1
         row = [label]
-        for name in names:
-            m = summaries[name].get(key)
+        for summary in summaries.values():
+            m = summary.get(key)
             row.append(f"{fmt.format(m['median'] * scale)} ({fmt.format(m['low'] * scale)}-"
                        f"{fmt.format(m['high'] * scale)})" if m else "-")
         for ratio in found_ratios.values():
@@ -81,30 +100,40 @@ def table(settings, summaries, skipped, found_ratios):
         rows.append(row)
     notes = [f"{n}: {s['ok']} of {s['of']} runs finished" for n, s in summaries.items()
              if s["ok"] < s["of"]]
-    notes += [f"{n}: left out, {note}" for n, note in skipped.items()]
-    notes += [f"{n}: in {s['shared_runs']} of {s['ok']} runs other processes on the machine "
-              f"({', '.join(s['shared_with'])}) mapped the same large files, which lowers PSS "
-              f"and the clean part of USS" for n, s in summaries.items() if s["shared_runs"]]
-    sections = [head, aligned(rows), notes, targets(settings, summaries, found_ratios)]
-    return "\n\n".join("\n".join(lines) for lines in sections if lines)
+    return aligned(rows) + notes
 
 
-def targets(settings, summaries, found_ratios):
-    """Where kelvora stands against its targets: a note beside the figures, not a verdict."""
+def _sharing(measured):
+    """Who else mapped the browsers' large files, over all conditions."""
+    notes = []
+    for name in next(iter(measured.values()))["summaries"]:
+        summaries = [m["summaries"][name] for m in measured.values()]
+        shared = sum(s["shared_runs"] for s in summaries)
+        if shared:
+            others = sorted(set().union(*(s["shared_with"] for s in summaries)))
+            notes.append(f"{name}: in {shared} of {sum(s['ok'] for s in summaries)} runs other "
+                         f"processes on the machine ({', '.join(others)}) mapped the same large "
+                         f"files, which lowers PSS and the clean part of USS, and keeps those "
+                         f"files' pages in memory through a cold start")
+    return notes
+
+
+def targets(settings, measured):
+    """Where kelvora stands against its targets under each condition: a note beside the figures,
+    not a verdict."""
     lines = ["Targets (a note, not a check):"]
-    to_bare = found_ratios.get("kelvora/bare view", {})
-    for key, what, most in TARGETS:
-        if key in to_bare:
-            r = to_bare[key]
-            lines.append(f"  {what} at most {most:.2f}x the bare view: {r['median']:.3f}x "
-                         f"[{r['q1']:.3f}-{r['q3']:.3f}], {_met(r['median'] <= most)}")
-        else:
-            lines.append(f"  {what} at most {most:.2f}x the bare view: no bare-view figure")
-    cpu = summaries.get("kelvora", {}).get("idle_cpu_s")
-    if cpu:
-        per_30 = cpu["median"] * 30 / settings["idle"]
-        lines.append(f"  idle CPU at most {IDLE_CPU_PER_30_S} s per 30 s: {per_30:.3f} s, "
-                     f"{_met(per_30 <= IDLE_CPU_PER_30_S)}")
+    for condition in measured.values():
+        lines.append(f"  {condition['label']}:")
+        for key, what, peer, most in TARGETS:
+            r = condition["ratios"].get(f"kelvora/{peer}", {}).get(key)
+            lines.append(f"    {what} at most {most:.2f}x {peer}: " +
+                         (f"{r['median']:.3f}x [{r['q1']:.3f}-{r['q3']:.3f}], "
+                          f"{_met(r['median'] <= most)}" if r else f"no figure of {peer}"))
+        cpu = condition["summaries"].get("kelvora", {}).get("idle_cpu_s")
+        if cpu:
+            per_30 = cpu["median"] * 30 / settings["idle"]
+            lines.append(f"    idle CPU at most {IDLE_CPU_PER_30_S} s per 30 s: {per_30:.3f} s, "
+                         f"{_met(per_30 <= IDLE_CPU_PER_30_S)}")
     return lines
 
 
@@ -112,8 +141,7 @@ def _met(ok):
     return "met" if ok else "not met"
 
 
-def write_json(path, settings, runs, summaries, skipped, found_ratios):
+def write_json(path, settings, measured, skipped):
     path.parent.mkdir(parents=True, exist_ok=True)
-    document = {"settings": settings, "runs": runs, "summaries": summaries,
-                "ratios": found_ratios, "skipped": skipped}
+    document = {"settings": settings, "conditions": measured, "skipped": skipped}
     path.write_text(json.dumps(document, indent=2) + "\n")

@@ -1,6 +1,8 @@
-"""Plain-text helpers of the reports: aligned tables and the machine's load."""
+"""Plain-text helpers of the reports: aligned tables, the machine and its load."""
 
 import os
+import platform
+from pathlib import Path
 
 
 def aligned(rows):
@@ -13,3 +15,11 @@ def aligned(rows):
 def load_average():
     """The 1, 5 and 15 minute load averages, as the reports quote them."""
     return " ".join(f"{v:.2f}" for v in os.getloadavg())
+
+
+def machine():
+    """The machine, as the chart and the README name it: its processor, cores and system."""
+    model = next((line.partition(":")[2].strip() for line in
+                  Path("/proc/cpuinfo").read_text().splitlines()
+                  if line.startswith("model name")), platform.processor())
+    return f"{model}, {os.cpu_count()} CPUs, {platform.system()} {platform.release()}"
