@@ -210,6 +210,10 @@ bool WebEngineRuntime::prepareBrowserProcess(int argc, char **argv, const std::f
     // show: Qt Quick's software renderer does that without OpenGL, which would cost the start a
     // driver and shader compiler and the process several window-sized buffers.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    // Qt WebEngine still makes an OpenGL context at start whenever Qt can, which loads the OpenGL
+    // driver (Mesa's software one with LLVM: some 160 MB to read on a cold start, 8 MiB written)
+    // only for nothing to use it. Without an OpenGL integration Qt makes none.
+    qputenv("QT_XCB_GL_INTEGRATION", "none");
     // Certificates are checked in this process, with NSS. Reading the system's store takes some tens
     // of milliseconds, spent beside the application object's start; the environment is set by now.
     systemTrust_ = std::thread([this] { systemTrustProblem_ = trustSystemCertificates(KELVORA_SYSTEM_TRUST_MODULE); });
