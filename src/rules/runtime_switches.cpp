@@ -51,6 +51,11 @@ std::vector<std::string> runtimeSwitches(const RuntimeSettings &settings, Proces
         // them on to its subprocesses.
         switches.push_back(proxySwitch(proxy));
         switches.emplace_back("--no-pings");
+        // Chromium starts a second zygote at start, an unsandboxed one, for the kinds of process
+        // that set up a sandbox of their own once forked (an out-of-process network or audio
+        // service). Qt WebEngine has none of them at start, so on a busy start it would only be one
+        // more copy of the program to load beside the renderer's; one needed later starts without it.
+        switches.emplace_back("--no-unsandboxed-zygote");
     }
     // Chromium's own logging would write to standard error: fatal only.
     switches.emplace_back("--log-level=3");

@@ -58,8 +58,9 @@ inline RuntimeSettings programRuntimeSettings()
 std::vector<std::string> hookSwitches(const RuntimeSettings &settings);
 
 // Every switch the runtime gets from the program in a process of `role` (Browser or Subprocess):
-// the hook's, then in the browser process the language, the proxy (none unless `proxy` names one)
-// and no pings, then the logging level. The one list both roles take their switches from.
+// the hook's, then in the browser process the language, the proxy (none unless `proxy` names one),
+// no pings and no unsandboxed zygote, then the logging level. The one list both roles take their
+// switches from.
 std::vector<std::string> runtimeSwitches(const RuntimeSettings &settings, ProcessRole role, const Proxy &proxy);
 
 }  // namespace rules

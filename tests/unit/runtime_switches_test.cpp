@@ -72,7 +72,8 @@ TEST(RuntimeSwitches, TheBrowserProcessAddsLanguageProxyAndPingsToTheHooks)
 {
     const rules::RuntimeSettings settings = rules::programRuntimeSettings();
     Switches browser = rules::hookSwitches(settings);
-    browser.insert(browser.end(), {"--lang=zh-CN", "--no-proxy-server", "--no-pings", "--log-level=3"});
+    browser.insert(browser.end(), {"--lang=zh-CN", "--no-proxy-server", "--no-pings",
+                                   "--no-unsandboxed-zygote", "--log-level=3"});
     EXPECT_EQ(rules::runtimeSwitches(settings, rules::ProcessRole::Browser, {}), browser);
 
     // The administrator's proxy in place of direct connections, in the browser process only.
