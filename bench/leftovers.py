@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Start-up time with an empty work folder beside start-up with what a long day leaves in the cache.
 
-Each run starts the program cold in a fresh X session, work folder and HOME, as the start-up
+Each run starts the program afresh in a new X session, work folder and HOME, as the start-up
 benchmark does, and times it from the start to the login page's load beacon. A full work folder
 holds 20,000 files of 2 KiB in 200 folders in cef/cache, written and synced to disk before the clock
 starts. Empty and full runs take turns, and with --before a second program (an earlier build, say)
@@ -33,7 +33,7 @@ def parse_args():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--bin", type=Path, required=True, help="the kelvora program")
     parser.add_argument("--before", type=Path, help="another build to measure beside it")
-    parser.add_argument("--runs", type=int, default=7, help="cold starts of each kind")
+    parser.add_argument("--runs", type=int, default=7, help="starts of each kind")
     parser.add_argument("--json", type=Path,
                         help="where the raw numbers go (default: bench/leftovers.json in the "
                              "build folder that holds --bin)")
@@ -125,7 +125,7 @@ def main():
         rows.append([f"{name} ({binary})" if len(programs) > 1 else str(binary), figure(empty),
                      figure(full), f"{ratio:.2f}" if ratio else "-", figure(cleared)])
 
-    print(f"Start-up to the login page in seconds, {args.runs} cold runs of each kind "
+    print(f"Start-up to the login page in seconds, {args.runs} runs of each kind "
           f"(median, low-high); left-over files: {files:,} of {FILE_SIZE // 1024} KiB in "
           f"{FOLDERS} folders in cef/cache\n")
     print("\n".join(aligned(rows)))

@@ -1,5 +1,5 @@
-"""One cold run of one browser: a fresh X session, demo service, work folder and HOME; the time
-to the login page's load beacon and to its first paint on screen, the tree's memory once it has
+"""One start of one browser in a fresh X session, demo service, work folder and HOME: the time to
+the login page's load beacon and to its first paint on screen, the tree's memory once it has
 settled, and, if asked, its CPU while it idles."""
 
 import shutil
