@@ -106,10 +106,13 @@ def _reaction(watch, what):
 def _navigation_time(requests):
     """When the signed-in page was handed its sign-out: the last command it asked for before the
     login page was asked for."""
-    login = next(i for i, r in enumerate(requests) if request_path(r) == LOGIN_PATH)
-    return next(r["t"] for r in reversed(requests[:login])
-                if request_path(r) == "/api/command"
-                and request_query(r).get("page") == "evaluation")
+    login = next((i for i, r in enumerate(requests) if request_path(r) == LOGIN_PATH), None)
+    handed = next((r["t"] for r in reversed(requests[:login or 0])
+                   if request_path(r) == "/api/command"
+                   and request_query(r).get("page") == "evaluation"), None)
+    if handed is None:
+        raise AssertionError("no sign-out handed to the signed-in page before the login page")
+    return handed
 
 
 def main():
