@@ -10,6 +10,7 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -122,7 +123,18 @@ void MainWindow::comeToFront()
     if (WindowSystem::isMinimised(this))
         WindowSystem::unminimise(this);
     maximise();
+    activateOnRequest(3);
+}
+
+void MainWindow::activateOnRequest(int tries)
+{
     WindowSystem::activateOnRequest(this);
+    // A busy window manager now and then lets such a request go: ask again while it is not active.
+    if (tries > 1)
+        QTimer::singleShot(ActivationRetryMs, this, [this, tries] {
+            if (!isActiveWindow())
+                activateOnRequest(tries - 1);
+        });
 }
 
 void MainWindow::maximise()

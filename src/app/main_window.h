@@ -49,6 +49,10 @@ private:
     void minimise();
     void maximise();
     void bringToFront();
+    // Asks the window system to activate the window for the user, up to `tries` times while it
+    // does not become active.
+    void activateOnRequest(int tries);
+    static constexpr int ActivationRetryMs = 1000;
     // Asks for the browser; false, with nothing done, while the runtime is not ready or a browser exists.
     bool requestBrowser();
 

@@ -91,7 +91,7 @@ class SingleCopyTest(KelvoraTestCase):
                 self.assertEqual(second.stderr(), "")
 
                 main, _ = self.first.wait_for_state(self.first.restored, what="restored maximised")
-                wait_until(lambda: self.first.active_window() == main, 5, message="the main window active")
+                wait_until(lambda: self.first.active_window() == main, 10, message="the main window active")
                 if not KIOSK:
                     desktop = self.first.xprop(main, "_NET_WM_DESKTOP").split("=")[-1].strip()
                     self.assertEqual(desktop, str(self.x.current_desktop()))
