@@ -5,7 +5,7 @@ The watcher's: from the page's navigation to the login page (the moment the demo
 signed-in page its sign-out, on which the page navigates at once) until the window manager says the
 main window is minimised (WM_STATE Iconic). The tab's: from a click on the tab (XTest, as from the
 mouse) until the window manager says the main window is back, no longer minimised and maximised.
-Both are watched on the X server every 2 ms.
+Both are seen as the X server reports each change of the window's properties.
 
 A round starts the program (and with --before an earlier build, in turning order) once on every
 core and once on two (taskset), each time in a fresh X session with openbox and a panel, and runs
@@ -133,7 +133,7 @@ def main():
             for name in names[turn:] + names[:turn]:
                 try:
                     cycles = one_start(programs[name], condition, args.cycles)
-                    note = ", ".join(f"{c['watcher_s'] * 1000:.0f}/{c['tab_s'] * 1000:.0f}"
+                    note = ", ".join(f"{c['watcher_s'] * 1000:.1f}/{c['tab_s'] * 1000:.1f}"
                                      for c in cycles) + " ms (watcher/tab)"
                 except (AssertionError, RuntimeError) as e:
                     cycles = [{"error": str(e)}]
@@ -191,7 +191,7 @@ def _table(settings, measured):
         row = [label]
         for c, name in columns:
             m = c["summaries"][name][key]
-            row.append(f"{m['median'] * 1000:.0f} ({m['low'] * 1000:.0f}-{m['high'] * 1000:.0f})"
+            row.append(f"{m['median'] * 1000:.1f} ({m['low'] * 1000:.1f}-{m['high'] * 1000:.1f})"
                        if m else "-")
         if with_ratios:
             for c in measured.values():

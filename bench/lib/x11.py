@@ -1,10 +1,13 @@
 """The X server as the benchmarks watch it, through libxcb (ctypes): a pixel of the screen, the
-window manager's state of a window, and a click as from the mouse (XTest). A Watch polls one of
-them in a thread of its own and notes when it first holds. Asking costs the X server one small
-request each time, alike for every browser."""
+window manager's state of a window, and a click as from the mouse (XTest). A Watch follows one of
+them in a thread of its own and notes when it first holds: the pixel by asking for it again and
+again, which costs the X server one small request each time, alike for every browser; the state as
+the X server reports each change of the window's properties, so its time is the change's, not the
+next poll's."""
 
 import ctypes
 import ctypes.util
+import select
 import threading
 import time
 
@@ -12,6 +15,9 @@ _xcb = ctypes.CDLL(ctypes.util.find_library("xcb") or "libxcb.so.1")
 _libc = ctypes.CDLL(None)
 
 ZPIXMAP = 2
+CW_EVENT_MASK = 1 << 11
+EVENT_MASK_PROPERTY_CHANGE = 1 << 22
+PROPERTY_NOTIFY = 28
 ALL_PLANES = 0xFFFFFFFF
 ANY_PROPERTY_TYPE = 0
 WM_STATE_ICONIC, WM_STATE_NORMAL = 3, 1
@@ -57,6 +63,11 @@ _declare(_xcb, "xcb_get_property_reply", ctypes.c_void_p, ctypes.c_void_p, _Cook
          ctypes.c_void_p)
 _declare(_xcb, "xcb_get_property_value", ctypes.POINTER(ctypes.c_uint32), ctypes.c_void_p)
 _declare(_xcb, "xcb_get_property_value_length", ctypes.c_int, ctypes.c_void_p)
+_declare(_xcb, "xcb_change_window_attributes", _Cookie, ctypes.c_void_p, ctypes.c_uint32,
+         ctypes.c_uint32, ctypes.POINTER(ctypes.c_uint32))
+_declare(_xcb, "xcb_flush", ctypes.c_int, ctypes.c_void_p)
+_declare(_xcb, "xcb_get_file_descriptor", ctypes.c_int, ctypes.c_void_p)
+_declare(_xcb, "xcb_poll_for_event", ctypes.POINTER(ctypes.c_uint8), ctypes.c_void_p)
 _libc.free.argtypes = [ctypes.c_void_p]
 
 
@@ -107,6 +118,32 @@ class Connection:
         finally:
             _libc.free(reply)
 
+    def follow_properties(self, window):
+        """From now on the X server reports every change of `window`'s properties to this
+        connection (other clients' interest in the window stays as it is)."""
+        mask = (ctypes.c_uint32 * 1)(EVENT_MASK_PROPERTY_CHANGE)
+        _xcb.xcb_change_window_attributes(self._c, window, CW_EVENT_MASK, mask)
+        _xcb.xcb_flush(self._c)
+
+    def wait_for_property_change(self, timeout):
+        """True once a property change was reported, False when `timeout` seconds passed first.
+        The events already read with a reply come first; other events are dropped."""
+        deadline = time.monotonic() + timeout
+        while True:
+            event = _xcb.xcb_poll_for_event(self._c)
+            if event:
+                kind = event[0] & 0x7F
+                _libc.free(event)
+                if kind == PROPERTY_NOTIFY:
+                    return True
+                continue
+            if _xcb.xcb_connection_has_error(self._c):
+                return False
+            left = deadline - time.monotonic()
+            if left <= 0:
+                return False
+            select.select([_xcb.xcb_get_file_descriptor(self._c)], [], [], left)
+
     def window_state(self, window):
         """(iconic, maximised) as the window manager says: WM_STATE and _NET_WM_STATE."""
         wm_state = self.cardinals(window, "WM_STATE")
@@ -120,8 +157,10 @@ class Watch:
     """Asks `probe(connection)` every `interval` seconds from start() on, in a thread of its own;
     seen() is the epoch time it first gave something true, or None."""
 
-    def __init__(self, display, probe, interval=0.002):
-        self.display, self.probe, self.interval = display, probe, interval
+    def __init__(self, display, probe, interval=0.002, window=None):
+        """With a `window`, the probe is asked at the start and after each change of that
+        window's properties; without one, every `interval` seconds."""
+        self.display, self.probe, self.interval, self.window = display, probe, interval, window
         self._seen = None
         self._stop = threading.Event()
         self._thread = threading.Thread(target=self._watch, daemon=True)
@@ -148,11 +187,19 @@ class Watch:
         except OSError:
             return
         try:
+            if self.window is not None:
+                connection.follow_properties(self.window)
             while not self._stop.is_set():
+                asked = time.time()
                 if self.probe(connection):
-                    self._seen = time.time()
+                    self._seen = asked
                     return
-                self._stop.wait(self.interval)
+                if self.window is None:
+                    self._stop.wait(self.interval)
+                else:
+                    # Short waits, so that stop() is never long in coming.
+                    while not connection.wait_for_property_change(0.05) and not self._stop.is_set():
+                        pass
         finally:
             connection.close()
 
@@ -162,13 +209,13 @@ def paint_watch(display, x, y, rgb, interval=0.005):
     return Watch(display, lambda c: c.pixel(x, y) == rgb, interval)
 
 
-def state_watch(display, window, iconic, maximised=None, interval=0.002):
+def state_watch(display, window, iconic, maximised=None):
     """A Watch for the window manager's state of `window`: minimised or not, and, unless None,
-    maximised or not."""
+    maximised or not; asked whenever the window's properties change."""
     def probe(connection):
         now_iconic, now_maximised = connection.window_state(window)
         return now_iconic == iconic and maximised in (None, now_maximised)
-    return Watch(display, probe, interval)
+    return Watch(display, probe, window=window)
 
 
 class _XTest:
